@@ -1,0 +1,87 @@
+// The program's only door to the file system. Logic above this layer never
+// calls the operating system itself, so tests can put a fault-injecting
+// implementation in its place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace quillfader {
+
+// Why the file system refused an operation, in the program's own terms.
+enum class FsFault {
+    FileMissing,       // the file itself does not exist
+    DirectoryMissing,  // a directory on the way to it does not exist
+    AccessDenied,
+    SharingViolation,  // a lock or a busy file
+    WriteProtected,
+    DirectoryFull,  // no room for a new directory entry
+    NameTooLong,
+    NotRegularFile,  // directories, FIFOs, devices, sockets
+    BadOffset,
+    DeviceIo,
+    NoDevice,
+    Other,
+};
+
+struct FsFailure {
+    FsFault fault;
+};
+
+enum class Access { ReadWrite, WriteOnly, ReadOnly };
+
+// Opaque to the logic; each implementation gives it its own meaning.
+using FileHandle = std::intptr_t;
+
+// Names one file independently of the spelling of its path.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileStatus {
+    FileIdentity identity;
+    bool regular = false;
+    bool writable = false;  // some write permission bit is set
+};
+
+// Every operation that can fail throws FsFailure, except that a transfer the
+// disk could not take in full returns the short count.
+class FileSystem {
+  public:
+    virtual ~FileSystem() = default;
+
+    // Opens an existing regular file; never creates one.
+    virtual FileHandle open(const std::string& path, Access access) = 0;
+    // Creates an empty file and returns a handle to it.
+    virtual FileHandle create(const std::string& path) = 0;
+    virtual void close(FileHandle handle) = 0;
+
+    // Reads up to buffer.size() bytes at offset; fewer only at the end of the file.
+    virtual std::size_t readAt(FileHandle handle, std::uint64_t offset,
+                               std::span<std::uint8_t> buffer) = 0;
+    // Writes all bytes at offset, or returns fewer when the disk is full.
+    virtual std::size_t writeAt(FileHandle handle, std::uint64_t offset,
+                                std::span<const std::uint8_t> bytes) = 0;
+    virtual void sync(FileHandle handle) = 0;
+
+    virtual FileIdentity identity(FileHandle handle) = 0;
+    // Follows symbolic links; nothing when the path names nothing.
+    virtual std::optional<FileStatus> status(const std::string& path) = 0;
+    virtual void remove(const std::string& path) = 0;
+
+    // The absolute current directory with "/" between parts; nothing when the
+    // system cannot tell.
+    virtual std::optional<std::string> currentDirectory() = 0;
+    // The longest path the system accepts, in bytes.
+    virtual std::size_t maxPathLength() const = 0;
+};
+
+// The implementation for the machine the program runs on.
+FileSystem& systemFileSystem();
+
+}  // namespace quillfader

@@ -1,0 +1,188 @@
+#include "platform/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+namespace quillfader {
+namespace {
+
+// Faults shared by every kind of call; the callers below refine the rest.
+FsFault commonFault(int error) {
+    switch (error) {
+        case EBUSY:
+        case ETXTBSY:
+        case EAGAIN:
+            return FsFault::SharingViolation;
+        case EIO:
+            return FsFault::DeviceIo;
+        case ENXIO:
+        case ENODEV:
+            return FsFault::NoDevice;
+        case ENAMETOOLONG:
+            return FsFault::NameTooLong;
+        default:
+            return FsFault::Other;
+    }
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string parentOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+FsFault openFault(int error, const std::string& path) {
+    switch (error) {
+        case ENOENT:
+            return isDirectory(parentOf(path)) ? FsFault::FileMissing : FsFault::DirectoryMissing;
+        case ENOTDIR:
+            return FsFault::DirectoryMissing;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return FsFault::AccessDenied;
+        case EISDIR:
+            return FsFault::NotRegularFile;
+        default:
+            return commonFault(error);
+    }
+}
+
+FsFault transferFault(int error) {
+    switch (error) {
+        case EINVAL:
+        case ESPIPE:
+        case EOVERFLOW:
+            return FsFault::BadOffset;
+        case EROFS:
+            return FsFault::WriteProtected;
+        default:
+            return commonFault(error);
+    }
+}
+
+int fd(FileHandle handle) {
+    return static_cast<int>(handle);
+}
+
+}  // namespace
+
+FileHandle PosixFileSystem::open(const std::string& path, Access access) {
+    int flags = access == Access::ReadWrite   ? O_RDWR
+                : access == Access::WriteOnly ? O_WRONLY
+                                              : O_RDONLY;
+    // O_NONBLOCK keeps a FIFO from hanging the open; it is cleared once the
+    // file is known to be regular.
+    int handle = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) throw FsFailure{openFault(errno, path)};
+    struct stat st {};
+    if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(handle);
+        throw FsFailure{FsFault::NotRegularFile};
+    }
+    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+    return handle;
+}
+
+FileHandle PosixFileSystem::create(const std::string& path) {
+    int handle = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (handle >= 0) return handle;
+    int error = errno;
+    if (error == ENOSPC || error == EDQUOT) throw FsFailure{FsFault::DirectoryFull};
+    if (error == ENOENT) throw FsFailure{FsFault::FileMissing};
+    throw FsFailure{openFault(error, path)};
+}
+
+void PosixFileSystem::close(FileHandle handle) {
+    // On Linux the descriptor is gone even when close reports EINTR.
+    if (::close(fd(handle)) != 0 && errno != EINTR) throw FsFailure{transferFault(errno)};
+}
+
+std::size_t PosixFileSystem::readAt(FileHandle handle, std::uint64_t offset,
+                                    std::span<std::uint8_t> buffer) {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        ssize_t got = ::pread(fd(handle), buffer.data() + done, buffer.size() - done,
+                              static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw FsFailure{transferFault(errno)};
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::size_t PosixFileSystem::writeAt(FileHandle handle, std::uint64_t offset,
+                                     std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = ::pwrite(fd(handle), bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(offset + done));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+            throw FsFailure{transferFault(errno)};
+        }
+        if (put == 0) break;
+        done += static_cast<std::size_t>(put);
+    }
+    return done;
+}
+
+void PosixFileSystem::sync(FileHandle handle) {
+    if (::fsync(fd(handle)) != 0) throw FsFailure{transferFault(errno)};
+}
+
+FileIdentity PosixFileSystem::identity(FileHandle handle) {
+    struct stat st {};
+    if (::fstat(fd(handle), &st) != 0) throw FsFailure{transferFault(errno)};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::optional<FileStatus> PosixFileSystem::status(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileStatus{
+        {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+        S_ISREG(st.st_mode),
+        (st.st_mode & 0222) != 0};
+}
+
+void PosixFileSystem::remove(const std::string& path) {
+    if (::unlink(path.c_str()) == 0) return;
+    int error = errno;
+    if (error == EACCES || error == EPERM) throw FsFailure{FsFault::AccessDenied};
+    throw FsFailure{openFault(error, path)};
+}
+
+std::optional<std::string> PosixFileSystem::currentDirectory() {
+    std::vector<char> buffer(256);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return std::nullopt;
+        buffer.resize(buffer.size() * 2);
+    }
+    return std::string(buffer.data());
+}
+
+std::size_t PosixFileSystem::maxPathLength() const {
+    return PATH_MAX - 1;
+}
+
+FileSystem& systemFileSystem() {
+    static PosixFileSystem instance;
+    return instance;
+}
+
+}  // namespace quillfader

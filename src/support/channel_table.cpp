@@ -1,0 +1,221 @@
+#include "support/channel_table.h"
+
+#include <new>
+
+#include "support/run_error.h"
+
+namespace quillfader {
+
+namespace {
+constexpr std::int64_t maxPosition = 2147483647;
+
+Access weaker(Access access) {
+    return access == Access::ReadWrite ? Access::WriteOnly : Access::ReadOnly;
+}
+}  // namespace
+
+int faultError(FsFault fault) {
+    switch (fault) {
+        case FsFault::SharingViolation:
+        case FsFault::WriteProtected:
+            return err::PermissionDenied;
+        case FsFault::NoDevice:
+            return err::DeviceUnavailable;
+        case FsFault::DeviceIo:
+            return err::DeviceIoError;
+        case FsFault::NameTooLong:
+            return err::BadFileName;
+        case FsFault::BadOffset:
+            return err::BadRecordNumber;
+        case FsFault::DirectoryMissing:
+            return err::PathNotFound;
+        default:
+            return err::PathFileAccessError;
+    }
+}
+
+ChannelTable::~ChannelTable() {
+    for (auto& channel : channels_) {
+        if (!channel) continue;
+        try {
+            fs_.close(channel->handle);
+        } catch (const FsFailure&) {
+        }
+    }
+}
+
+CanonicalName ChannelTable::canonicalPath(const Text& name, Where where) const {
+    return quillfader::canonicalPath(name, fs_, where);
+}
+
+void ChannelTable::open(int number, const Text& name, ChannelMode mode, Where where) {
+    if (name.empty()) throw RunError(err::BadFileNameOrNumber, where);
+    CanonicalName canonical = canonicalPath(name, where);
+    if (canonical.wildcard) throw RunError(err::BadFileName, where);
+    if (number < 1 || number > maxChannel) throw RunError(err::BadFileNameOrNumber, where);
+    if (channels_[number]) throw RunError(err::FileAlreadyOpen, where);
+
+    Access access = Access::ReadOnly;
+    FileHandle handle = mode == ChannelMode::Byte ? openByteMode(canonical.path, access, where)
+                                                  : openLineMode(canonical.path, where);
+    try {
+        auto channel = std::make_unique<BinaryChannel>();
+        channel->number = number;
+        channel->mode = mode;
+        channel->handle = handle;
+        channel->access = access;
+        channel->path = std::move(canonical.path);
+        channel->identity = fs_.identity(handle);
+        channels_[number] = std::move(channel);
+    } catch (const std::bad_alloc&) {
+        fs_.close(handle);
+        throw RunError(err::OutOfMemory, where);
+    } catch (const FsFailure& failure) {
+        fs_.close(handle);
+        throw RunError(faultError(failure.fault), where);
+    }
+}
+
+// Read-write first, then weaker access; a missing file is created empty.
+FileHandle ChannelTable::openByteMode(const Text& path, Access& access, Where where) {
+    access = Access::ReadWrite;
+    bool created = false;
+    for (;;) {
+        try {
+            return fs_.open(path, access);
+        } catch (const FsFailure& failure) {
+            if (failure.fault == FsFault::FileMissing && !created) {
+                try {
+                    fs_.close(fs_.create(path));
+                } catch (const FsFailure& refusal) {
+                    if (refusal.fault == FsFault::DirectoryFull)
+                        throw RunError(err::TooManyFiles, where);
+                    if (refusal.fault == FsFault::FileMissing)
+                        throw RunError(err::FileNotFound, where);
+                    throw RunError(faultError(refusal.fault), where);
+                }
+                created = true;
+                continue;
+            }
+            if (failure.fault == FsFault::FileMissing) throw RunError(err::FileNotFound, where);
+            if (failure.fault != FsFault::AccessDenied)
+                throw RunError(faultError(failure.fault), where);
+            if (access == Access::ReadOnly) throw RunError(err::PathFileAccessError, where);
+            access = weaker(access);
+        }
+    }
+}
+
+FileHandle ChannelTable::openLineMode(const Text& path, Where where) {
+    try {
+        return fs_.open(path, Access::ReadOnly);
+    } catch (const FsFailure& failure) {
+        if (failure.fault == FsFault::FileMissing) throw RunError(err::FileNotFound, where);
+        throw RunError(faultError(failure.fault), where);
+    }
+}
+
+void ChannelTable::close(int number, Where where) {
+    if (number < 1 || number > maxChannel || !channels_[number]) return;
+    std::unique_ptr<BinaryChannel> closing = std::move(channels_[number]);
+    try {
+        fs_.close(closing->handle);
+    } catch (const FsFailure& failure) {
+        throw RunError(faultError(failure.fault), where);
+    }
+}
+
+void ChannelTable::closeAll(Where where) {
+    for (int number = 1; number <= maxChannel; ++number) close(number, where);
+}
+
+bool ChannelTable::isPathOpen(const Text& canonical) const {
+    auto status = fs_.status(canonical);
+    for (const auto& channel : channels_) {
+        if (!channel) continue;
+        if (channel->path == canonical) return true;
+        if (status && status->identity == channel->identity) return true;
+    }
+    return false;
+}
+
+BinaryChannel& ChannelTable::channel(int number, Where where) const {
+    if (number < 1 || number > maxChannel || !channels_[number])
+        throw RunError(err::BadFileNameOrNumber, where);
+    return *channels_[number];
+}
+
+BinaryChannel& ChannelTable::byteChannel(int number, Where where) const {
+    BinaryChannel& found = channel(number, where);
+    if (found.mode != ChannelMode::Byte) throw RunError(err::BadFileMode, where);
+    return found;
+}
+
+void ChannelTable::readNext(int number, std::span<std::uint8_t> buffer, Where where) {
+    BinaryChannel& ch = byteChannel(number, where);
+    if (buffer.empty()) return;
+    std::size_t got = 0;
+    try {
+        got = fs_.readAt(ch.handle, static_cast<std::uint64_t>(ch.position), buffer);
+    } catch (const FsFailure& failure) {
+        throw RunError(faultError(failure.fault), where);
+    }
+    std::int64_t after = ch.position + static_cast<std::int64_t>(got);
+    if (after > maxPosition) throw RunError(err::BadRecordNumber, where);
+    ch.position = after;
+    ch.atEnd = got < buffer.size();
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got), buffer.end(), 0);
+}
+
+void ChannelTable::writeAt(int number, std::int32_t position, std::span<const std::uint8_t> bytes,
+                           Where where) {
+    if (position <= 0) throw RunError(err::BadRecordNumber, where);
+    BinaryChannel& ch = byteChannel(number, where);
+    if (bytes.empty()) return;
+    ch.position = position - 1;
+    std::size_t put = 0;
+    try {
+        put = fs_.writeAt(ch.handle, static_cast<std::uint64_t>(ch.position), bytes);
+    } catch (const FsFailure& failure) {
+        throw RunError(faultError(failure.fault), where);
+    }
+    std::int64_t after = ch.position + static_cast<std::int64_t>(put);
+    if (after > maxPosition) throw RunError(err::BadRecordNumber, where);
+    ch.position = after;
+    ch.atEnd = false;
+    if (put < bytes.size()) {
+        // The disk took no more: the bytes written stay, the channel goes.
+        std::unique_ptr<BinaryChannel> closing = std::move(channels_[number]);
+        try {
+            fs_.close(closing->handle);
+        } catch (const FsFailure&) {
+        }
+        throw RunError(err::DiskFull, where);
+    }
+}
+
+void ChannelTable::setPosition(int number, std::int32_t position, Where where) {
+    BinaryChannel& ch = channel(number, where);
+    if (position <= 0) throw RunError(err::BadRecordNumber, where);
+    ch.position = position - 1;
+    ch.atEnd = false;
+}
+
+std::int32_t ChannelTable::lastPosition(int number, Where where) const {
+    return static_cast<std::int32_t>(channel(number, where).position);
+}
+
+bool ChannelTable::atEnd(int number, Where where) const {
+    return channel(number, where).atEnd;
+}
+
+void ChannelTable::sync(int number, Where where) {
+    BinaryChannel& ch = channel(number, where);
+    try {
+        fs_.sync(ch.handle);
+    } catch (const FsFailure& failure) {
+        throw RunError(faultError(failure.fault), where);
+    }
+}
+
+}  // namespace quillfader

@@ -1,0 +1,85 @@
+// The table of open files by channel number 1 to 255, and the byte-mode
+// operations on them. Channels keep no copy of file data: every transfer goes
+// to the file system at once, so two channels on one file see each other's
+// writes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "platform/file_system.h"
+#include "support/canonical_path.h"
+#include "support/text.h"
+
+namespace quillfader {
+
+enum class ChannelMode { Byte, LineReading };
+
+// What a line-reading channel has read ahead of its caller.
+struct LineBuffer {
+    static constexpr std::size_t size = 512;
+    std::array<std::uint8_t, size> bytes{};
+    std::size_t next = 0;
+    std::size_t count = 0;
+    bool ended = false;  // the end of the file or its end mark has been met
+};
+
+struct BinaryChannel {
+    int number = 0;
+    ChannelMode mode = ChannelMode::Byte;
+    FileHandle handle = 0;
+    Access access = Access::ReadWrite;
+    std::int64_t position = 0;  // 0-based offset of the next byte
+    bool atEnd = false;         // raised only by a short read
+    Text path;                  // canonical
+    FileIdentity identity;
+    LineBuffer line;  // line-reading mode only
+};
+
+class ChannelTable {
+  public:
+    static constexpr int maxChannel = 255;
+
+    explicit ChannelTable(FileSystem& fs) : fs_(fs) {}
+    ChannelTable(const ChannelTable&) = delete;
+    ChannelTable& operator=(const ChannelTable&) = delete;
+    // Handles still open are released without a word; the run closes its
+    // channels itself.
+    ~ChannelTable();
+
+    void open(int number, const Text& name, ChannelMode mode, Where where = Where::current());
+    void close(int number, Where where = Where::current());
+    void closeAll(Where where = Where::current());
+    // True when an open channel holds the file that this canonical path names,
+    // by path or by file identity.
+    bool isPathOpen(const Text& canonical) const;
+    CanonicalName canonicalPath(const Text& name, Where where = Where::current()) const;
+
+    void readNext(int number, std::span<std::uint8_t> buffer, Where where = Where::current());
+    void writeAt(int number, std::int32_t position, std::span<const std::uint8_t> bytes,
+                 Where where = Where::current());
+    void setPosition(int number, std::int32_t position, Where where = Where::current());
+    std::int32_t lastPosition(int number, Where where = Where::current()) const;
+    bool atEnd(int number, Where where = Where::current()) const;
+    // Forces the channel's written bytes onto the disk.
+    void sync(int number, Where where = Where::current());
+
+    // The open channel under a number; error 52 when there is none.
+    BinaryChannel& channel(int number, Where where = Where::current()) const;
+    FileSystem& fileSystem() const { return fs_; }
+
+  private:
+    BinaryChannel& byteChannel(int number, Where where) const;
+    FileHandle openByteMode(const Text& path, Access& access, Where where);
+    FileHandle openLineMode(const Text& path, Where where);
+
+    FileSystem& fs_;
+    std::array<std::unique_ptr<BinaryChannel>, maxChannel + 1> channels_;
+};
+
+// The error for a refusal of the file system that needs no step of its own.
+int faultError(FsFault fault);
+
+}  // namespace quillfader

@@ -1,0 +1,87 @@
+// Small helpers shared by the tests: temporary folders with real files, and
+// the error number an action raises.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/run_error.h"
+
+namespace quillfader::testing {
+
+// The number of the RunError the action raises, 0 when it raises none.
+template <class Action>
+int errorOf(Action&& action) {
+    try {
+        action();
+    } catch (const RunError& error) {
+        return error.number();
+    }
+    return 0;
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// A fresh folder that is removed with everything in it at the end of the test.
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qf-test-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+    std::string write(const std::string& name, const Bytes& bytes) const {
+        std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        return file(name);
+    }
+    std::string write(const std::string& name, const std::string& text) const {
+        return write(name, bytesOf(text));
+    }
+    Bytes read(const std::string& name) const {
+        std::ifstream in(path_ / name, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Makes a folder the current directory for the life of the object.
+class ScopedChdir {
+  public:
+    explicit ScopedChdir(const std::filesystem::path& to) : from_(std::filesystem::current_path()) {
+        std::filesystem::current_path(to);
+    }
+    ~ScopedChdir() { std::filesystem::current_path(from_); }
+
+  private:
+    std::filesystem::path from_;
+};
+
+}  // namespace quillfader::testing

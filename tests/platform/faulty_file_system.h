@@ -1,0 +1,88 @@
+// A FileSystem for tests: the real one underneath, with faults injected on
+// request, for refusals a real file system will not produce on demand.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/posix_file_system.h"
+
+namespace quillfader::testing {
+
+class FaultyFileSystem : public PosixFileSystem {
+  public:
+    // Refuses the open of path with this access (any access when unset).
+    void refuseOpen(std::string path, FsFault fault, std::optional<Access> access = {}) {
+        openRefusals_.push_back({std::move(path), fault, access});
+    }
+    void refuseCreate(FsFault fault) { createFault_ = fault; }
+    void failReads(FsFault fault) { readFault_ = fault; }
+    void failWrites(FsFault fault) { writeFault_ = fault; }
+    // Lets at most this many bytes of the next write reach the file.
+    void shortenNextWrite(std::size_t bytes) { shortWrite_ = bytes; }
+    void failCloses(FsFault fault) { closeFault_ = fault; }
+    void failSync(FsFault fault) { syncFault_ = fault; }
+    void loseCurrentDirectory() { noCurrentDirectory_ = true; }
+    void setMaxPathLength(std::size_t length) { maxPath_ = length; }
+
+    int opens = 0;
+    int reads = 0;
+    int writes = 0;
+
+    FileHandle open(const std::string& path, Access access) override {
+        ++opens;
+        for (const auto& refusal : openRefusals_)
+            if (refusal.path == path && (!refusal.access || *refusal.access == access))
+                throw FsFailure{refusal.fault};
+        return PosixFileSystem::open(path, access);
+    }
+    FileHandle create(const std::string& path) override {
+        if (createFault_) throw FsFailure{*createFault_};
+        return PosixFileSystem::create(path);
+    }
+    void close(FileHandle handle) override {
+        PosixFileSystem::close(handle);
+        if (closeFault_) throw FsFailure{*closeFault_};
+    }
+    std::size_t readAt(FileHandle handle, std::uint64_t offset,
+                       std::span<std::uint8_t> buffer) override {
+        ++reads;
+        if (readFault_) throw FsFailure{*readFault_};
+        return PosixFileSystem::readAt(handle, offset, buffer);
+    }
+    std::size_t writeAt(FileHandle handle, std::uint64_t offset,
+                        std::span<const std::uint8_t> bytes) override {
+        ++writes;
+        if (writeFault_) throw FsFailure{*writeFault_};
+        if (shortWrite_) {
+            auto limit = std::min(*shortWrite_, bytes.size());
+            shortWrite_.reset();
+            return PosixFileSystem::writeAt(handle, offset, bytes.first(limit));
+        }
+        return PosixFileSystem::writeAt(handle, offset, bytes);
+    }
+    void sync(FileHandle handle) override {
+        if (syncFault_) throw FsFailure{*syncFault_};
+        PosixFileSystem::sync(handle);
+    }
+    std::optional<std::string> currentDirectory() override {
+        if (noCurrentDirectory_) return std::nullopt;
+        return PosixFileSystem::currentDirectory();
+    }
+    std::size_t maxPathLength() const override {
+        return maxPath_ ? *maxPath_ : PosixFileSystem::maxPathLength();
+    }
+
+  private:
+    struct OpenRefusal {
+        std::string path;
+        FsFault fault;
+        std::optional<Access> access;
+    };
+    std::vector<OpenRefusal> openRefusals_;
+    std::optional<FsFault> createFault_, readFault_, writeFault_, closeFault_, syncFault_;
+    std::optional<std::size_t> shortWrite_, maxPath_;
+    bool noCurrentDirectory_ = false;
+};
+
+}  // namespace quillfader::testing

@@ -1,0 +1,69 @@
+#include "support/run_error.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quillfader {
+namespace {
+
+TEST(ErrorText, EveryRowAndUnprintable) {
+    const std::pair<int, const char*> rows[] = {
+        {5, "Illegal function call"},
+        {6, "Overflow"},
+        {7, "Out of memory"},
+        {13, "Type mismatch"},
+        {14, "Out of string space"},
+        {24, "Device timeout"},
+        {25, "Device fault"},
+        {27, "Out of paper"},
+        {52, "Bad file name or number"},
+        {53, "File not found"},
+        {54, "Bad file mode"},
+        {55, "File already open"},
+        {57, "Device I/O error"},
+        {61, "Disk full"},
+        {62, "Input past end of file"},
+        {63, "Bad record number"},
+        {64, "Bad file name"},
+        {67, "Too many files"},
+        {68, "Device unavailable"},
+        {70, "Permission denied"},
+        {71, "Disk not ready"},
+        {72, "Disk-media error"},
+        {75, "Path/File access error"},
+        {76, "Path not found"},
+    };
+    int listed = 0;
+    for (auto [number, text] : rows) {
+        EXPECT_EQ(errorText(number), text);
+        ++listed;
+    }
+    for (int number = 0; number <= 256; ++number) {
+        bool inTable = false;
+        for (auto [n, text] : rows) inTable = inTable || n == number;
+        if (!inTable) {
+            EXPECT_EQ(errorText(number), "Unprintable error") << number;
+        }
+    }
+    EXPECT_EQ(listed, 24);
+}
+
+void raiseHere(int number, std::source_location where = std::source_location::current()) {
+    throw RunError(number, where);
+}
+
+TEST(RunError, CarriesTheCallersPlace) {
+    int line = __LINE__ + 2;
+    try {
+        raiseHere(63);
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.number(), 63);
+        EXPECT_EQ(error.text(), "Bad record number");
+        EXPECT_EQ(error.where().line(), static_cast<unsigned>(line));
+        EXPECT_NE(std::string(error.where().file_name()).find("run_error_test"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace quillfader
