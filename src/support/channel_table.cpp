@@ -12,6 +12,16 @@ constexpr std::int64_t maxPosition = 2147483647;
 Access weaker(Access access) {
     return access == Access::ReadWrite ? Access::WriteOnly : Access::ReadOnly;
 }
+
+// Runs a file-system call, turning its refusal into the channel's error.
+template <class Call>
+auto refusalsRaised(Call&& call, Where where) {
+    try {
+        return call();
+    } catch (const FsFailure& failure) {
+        throw RunError(faultError(failure.fault), where);
+    }
+}
 }  // namespace
 
 int faultError(FsFault fault) {
@@ -118,11 +128,7 @@ FileHandle ChannelTable::openLineMode(const Text& path, Where where) {
 void ChannelTable::close(int number, Where where) {
     if (number < 1 || number > maxChannel || !channels_[number]) return;
     std::unique_ptr<BinaryChannel> closing = std::move(channels_[number]);
-    try {
-        fs_.close(closing->handle);
-    } catch (const FsFailure& failure) {
-        throw RunError(faultError(failure.fault), where);
-    }
+    refusalsRaised([&] { fs_.close(closing->handle); }, where);
 }
 
 void ChannelTable::closeAll(Where where) {
@@ -154,12 +160,9 @@ BinaryChannel& ChannelTable::byteChannel(int number, Where where) const {
 void ChannelTable::readNext(int number, std::span<std::uint8_t> buffer, Where where) {
     BinaryChannel& ch = byteChannel(number, where);
     if (buffer.empty()) return;
-    std::size_t got = 0;
-    try {
-        got = fs_.readAt(ch.handle, static_cast<std::uint64_t>(ch.position), buffer);
-    } catch (const FsFailure& failure) {
-        throw RunError(faultError(failure.fault), where);
-    }
+    std::size_t got = refusalsRaised(
+        [&] { return fs_.readAt(ch.handle, static_cast<std::uint64_t>(ch.position), buffer); },
+        where);
     std::int64_t after = ch.position + static_cast<std::int64_t>(got);
     if (after > maxPosition) throw RunError(err::BadRecordNumber, where);
     ch.position = after;
@@ -173,12 +176,9 @@ void ChannelTable::writeAt(int number, std::int32_t position, std::span<const st
     BinaryChannel& ch = byteChannel(number, where);
     if (bytes.empty()) return;
     ch.position = position - 1;
-    std::size_t put = 0;
-    try {
-        put = fs_.writeAt(ch.handle, static_cast<std::uint64_t>(ch.position), bytes);
-    } catch (const FsFailure& failure) {
-        throw RunError(faultError(failure.fault), where);
-    }
+    std::size_t put = refusalsRaised(
+        [&] { return fs_.writeAt(ch.handle, static_cast<std::uint64_t>(ch.position), bytes); },
+        where);
     std::int64_t after = ch.position + static_cast<std::int64_t>(put);
     if (after > maxPosition) throw RunError(err::BadRecordNumber, where);
     ch.position = after;
@@ -211,11 +211,7 @@ bool ChannelTable::atEnd(int number, Where where) const {
 
 void ChannelTable::sync(int number, Where where) {
     BinaryChannel& ch = channel(number, where);
-    try {
-        fs_.sync(ch.handle);
-    } catch (const FsFailure& failure) {
-        throw RunError(faultError(failure.fault), where);
-    }
+    refusalsRaised([&] { fs_.sync(ch.handle); }, where);
 }
 
 }  // namespace quillfader
