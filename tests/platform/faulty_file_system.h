@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/posix_file_system.h"
 
@@ -28,6 +29,12 @@ class FaultyFileSystem : public PosixFileSystem {
     int opens = 0;
     int reads = 0;
     int writes = 0;
+    struct Transfer {
+        std::uint64_t offset;
+        std::size_t size;
+        bool operator==(const Transfer&) const = default;
+    };
+    std::vector<Transfer> writeLog;
 
     FileHandle open(const std::string& path, Access access) override {
         ++opens;
@@ -53,6 +60,7 @@ class FaultyFileSystem : public PosixFileSystem {
     std::size_t writeAt(FileHandle handle, std::uint64_t offset,
                         std::span<const std::uint8_t> bytes) override {
         ++writes;
+        writeLog.push_back({offset, bytes.size()});
         if (writeFault_) throw FsFailure{*writeFault_};
         if (shortWrite_) {
             auto limit = std::min(*shortWrite_, bytes.size());

@@ -1,0 +1,65 @@
+// Runs a scan with blanking over a book of given bytes, the way the run does:
+// the book open twice, the scan on channel 1 and the blanker on channel 2.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "helpers/test_helpers.h"
+#include "patcher/script_blanker.h"
+#include "patcher/tag_marker.h"
+#include "patcher/tagged_script_scanner.h"
+#include "platform/faulty_file_system.h"
+
+namespace quillfader::testing {
+
+struct Find {
+    std::int64_t marker;
+    int length;
+    bool operator==(const Find&) const = default;
+};
+
+struct PatchResult {
+    std::vector<Find> finds;
+    Bytes book;
+    std::vector<FaultyFileSystem::Transfer> writes;
+};
+
+using Walk = std::function<void(ChannelTable&, int, const OnTagged&)>;
+
+inline Walk fastScan() {
+    return [](ChannelTable& channels, int ch, const OnTagged& onTagged) {
+        TaggedScriptScanner().scan(channels, ch, onTagged);
+    };
+}
+
+inline PatchResult patchBook(const Bytes& book, const Text& message, const Walk& walk = fastScan(),
+                             std::size_t maxFinds = 100000) {
+    TempDir dir;
+    auto path = dir.write("book.tbk", book);
+    FaultyFileSystem fs;
+    ChannelTable channels(fs);
+    channels.open(1, path, ChannelMode::Byte);
+    channels.open(2, path, ChannelMode::Byte);
+    PatchResult result;
+    walk(channels, 1, [&](std::int64_t m, int length) {
+        result.finds.push_back({m, length});
+        if (result.finds.size() > maxFinds) throw std::runtime_error("the scan does not end");
+        return ScriptBlanker::blank(channels, 2, m, length, message);
+    });
+    channels.closeAll();
+    result.book = dir.read("book.tbk");
+    result.writes = fs.writeLog;
+    return result;
+}
+
+// A tagged script: the length word, then the marker and the rest of the text.
+inline void placeScript(Bytes& book, std::size_t wordAt, int length, std::size_t textBytes = 10) {
+    if (book.size() < wordAt + 2 + textBytes) book.resize(wordAt + 2 + textBytes, 'x');
+    book[wordAt] = static_cast<std::uint8_t>(length & 0xFF);
+    book[wordAt + 1] = static_cast<std::uint8_t>(length >> 8);
+    Text marker = tagMarker();
+    std::copy(marker.begin(), marker.end(), book.begin() + static_cast<std::ptrdiff_t>(wordAt + 2));
+}
+
+}  // namespace quillfader::testing
