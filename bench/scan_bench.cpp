@@ -29,6 +29,21 @@ struct Measured {
     double seconds = 0;
     long peakKib = 0;
     long finds = 0;
+    long readCalls = 0;
+    long long bytesRead = 0;
+};
+
+// Counts what the work asks of the file system.
+class CountingFileSystem : public PosixFileSystem {
+  public:
+    long calls = 0;
+    long long bytes = 0;
+    std::size_t readAt(FileHandle handle, std::uint64_t offset,
+                       std::span<std::uint8_t> buffer) override {
+        ++calls;
+        bytes += static_cast<long long>(buffer.size());
+        return PosixFileSystem::readAt(handle, offset, buffer);
+    }
 };
 
 // Runs the work in a child so that its peak resident memory is its own.
@@ -39,27 +54,28 @@ Measured inChild(Work&& work) {
     auto start = Clock::now();
     pid_t child = ::fork();
     if (child == 0) {
-        long finds = work();
-        if (::write(pipeEnds[1], &finds, sizeof finds) != sizeof finds) ::_exit(1);
+        Measured counts = work();
+        if (::write(pipeEnds[1], &counts, sizeof counts) != sizeof counts) ::_exit(1);
         ::_exit(0);
     }
     Measured m;
     rusage usage{};
     int status = 0;
     ::wait4(child, &status, 0, &usage);
-    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    m.peakKib = usage.ru_maxrss;
-    if (::read(pipeEnds[0], &m.finds, sizeof m.finds) != sizeof m.finds || status != 0) {
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (::read(pipeEnds[0], &m, sizeof m) != sizeof m || status != 0) {
         std::fprintf(stderr, "benchmark child failed\n");
         std::exit(1);
     }
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
+    m.seconds = seconds;
+    m.peakKib = usage.ru_maxrss;
     return m;
 }
 
-long patch(const std::string& path, bool literal) {
-    PosixFileSystem fs;
+Measured patch(const std::string& path, bool literal) {
+    CountingFileSystem fs;
     ChannelTable channels(fs);
     channels.open(1, path, ChannelMode::Byte);
     channels.open(2, path, ChannelMode::Byte);
@@ -73,11 +89,11 @@ long patch(const std::string& path, bool literal) {
     else
         TaggedScriptScanner().scan(channels, 1, onTagged);
     channels.closeAll();
-    return finds;
+    return {0, 0, finds, fs.calls, fs.bytes};
 }
 
-long pageCacheRead(const std::string& path) {
-    PosixFileSystem fs;
+Measured pageCacheRead(const std::string& path) {
+    CountingFileSystem fs;
     FileHandle handle = fs.open(path, Access::ReadOnly);
     std::vector<std::uint8_t> buffer(64 * 1024);
     std::uint64_t offset = 0;
@@ -85,7 +101,7 @@ long pageCacheRead(const std::string& path) {
     for (std::size_t got; (got = fs.readAt(handle, offset, buffer)) > 0; offset += got)
         sum += buffer[0];
     fs.close(handle);
-    return sum & 1;  // keeps the reads from being optimised away
+    return {0, 0, sum & 1, fs.calls, fs.bytes};  // the sum keeps the reads
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -103,17 +119,22 @@ int main(int argc, char** argv) {
     std::uint64_t sizeMib = 256;
     int scripts = 10000;
     std::string folder = std::filesystem::temp_directory_path().string();
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool withWalk = true;
+    for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--size-mib")
-            sizeMib = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (arg == "--scripts")
-            scripts = std::atoi(argv[i + 1]);
-        else if (arg == "--dir")
-            folder = argv[i + 1];
-        else {
+        bool hasValue = i + 1 < argc;
+        if (arg == "--no-walk") {
+            withWalk = false;
+        } else if (arg == "--size-mib" && hasValue) {
+            sizeMib = std::strtoull(argv[++i], nullptr, 10);
+        } else if (arg == "--scripts" && hasValue) {
+            scripts = std::atoi(argv[++i]);
+        } else if (arg == "--dir" && hasValue) {
+            folder = argv[++i];
+        } else {
             std::fprintf(stderr,
-                         "usage: quillfader-bench [--size-mib N] [--scripts N] [--dir FOLDER]\n");
+                         "usage: quillfader-bench [--size-mib N] [--scripts N] [--dir FOLDER] "
+                         "[--no-walk]\n");
             return 2;
         }
     }
@@ -129,28 +150,31 @@ int main(int argc, char** argv) {
     tools::writeBook(original, plan);
     std::filesystem::copy_file(original, fast);
     std::filesystem::copy_file(original, slow);
-    pageCacheRead(original);  // warm the cache
-    pageCacheRead(fast);
-    pageCacheRead(slow);
+    for (const auto& path : {original, fast, slow}) pageCacheRead(path);  // warm the cache
 
     Measured floor = inChild([&] { return pageCacheRead(original); });
     Measured scan = inChild([&] { return patch(fast, false); });
-    Measured walk = inChild([&] { return patch(slow, true); });
-    bool same = sameFile(fast, slow);
+    Measured walk = withWalk ? inChild([&] { return patch(slow, true); }) : Measured{};
+    bool same = !withWalk || sameFile(fast, slow);
     for (const auto& path : {original, fast, slow}) std::filesystem::remove(path);
 
     std::printf("book: %llu MiB, %d tagged scripts (lengths 100 to 4000)\n",
                 static_cast<unsigned long long>(sizeMib), scripts);
-    std::printf("%-34s %9s %8s %12s\n", "", "seconds", "MiB/s", "peak RSS KiB");
+    std::printf("%-34s %9s %8s %12s %10s %10s\n", "", "seconds", "MiB/s", "peak RSS KiB", "reads",
+                "MiB read");
     auto row = [&](const char* what, const Measured& m) {
-        std::printf("%-34s %9.3f %8.0f %12ld\n", what, m.seconds, sizeMib / m.seconds, m.peakKib);
+        std::printf("%-34s %9.3f %8.0f %12ld %10ld %10.0f\n", what, m.seconds, sizeMib / m.seconds,
+                    m.peakKib, m.readCalls, m.bytesRead / 1048576.0);
     };
     row("page-cache read, 64 KiB reads", floor);
     row("scan and blanking", scan);
-    row("16-byte block walk and blanking", walk);
     std::printf("scan / page-cache read: %.2fx\n", scan.seconds / floor.seconds);
-    std::printf("block walk / scan:      %.1fx\n", walk.seconds / scan.seconds);
-    std::printf("finds: scan %ld, block walk %ld; patched books %s\n", scan.finds, walk.finds,
-                same ? "identical" : "DIFFER");
-    return same && scan.finds == scripts && walk.finds == scripts ? 0 : 1;
+    if (withWalk) {
+        row("16-byte block walk and blanking", walk);
+        std::printf("block walk / scan:      %.1fx\n", walk.seconds / scan.seconds);
+        std::printf("finds: scan %ld, block walk %ld; patched books %s\n", scan.finds, walk.finds,
+                    same ? "identical" : "DIFFER");
+    }
+    bool allFound = scan.finds == scripts && (!withWalk || walk.finds == scripts);
+    return same && allFound ? 0 : 1;
 }

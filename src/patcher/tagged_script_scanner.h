@@ -17,7 +17,7 @@ using OnTagged = std::function<std::size_t(std::int64_t marker, int length)>;
 
 class TaggedScriptScanner {
   public:
-    static constexpr std::size_t firstReadSize = 8192;
+    static constexpr std::size_t firstReadSize = 16384;
     static constexpr std::size_t largestReadSize = 65535;
 
     // The block walk takes a marker in the block that holds the marker's
