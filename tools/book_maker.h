@@ -37,6 +37,4 @@ struct CommandPlan {
 // Writes the command file with CR LF line ends.
 void writeCommandFile(const std::string& path, const CommandPlan& plan);
 
-inline constexpr const char* commandFileName = "!!!!!!!!.!!C";
-
 }  // namespace quillfader::tools

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "command/command_file.h"
 #include "tools/book_maker.h"
 
 namespace {
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
             if (command.taggedObjs < 0) command.taggedObjs = book.scripts;
             auto folder =
                 target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-            writeCommandFile((folder / commandFileName).string(), command);
+            writeCommandFile((folder / quillfader::commandFileName).string(), command);
         }
     } catch (const std::invalid_argument& e) {
         fail(e.what());

@@ -23,6 +23,7 @@ class FaultyFileSystem : public PosixFileSystem {
     void shortenNextWrite(std::size_t bytes) { shortWrite_ = bytes; }
     void failCloses(FsFault fault) { closeFault_ = fault; }
     void failSync(FsFault fault) { syncFault_ = fault; }
+    void refuseRemove(FsFault fault) { removeFault_ = fault; }
     void loseCurrentDirectory() { noCurrentDirectory_ = true; }
     void setMaxPathLength(std::size_t length) { maxPath_ = length; }
 
@@ -73,6 +74,10 @@ class FaultyFileSystem : public PosixFileSystem {
         if (syncFault_) throw FsFailure{*syncFault_};
         PosixFileSystem::sync(handle);
     }
+    void remove(const std::string& path) override {
+        if (removeFault_) throw FsFailure{*removeFault_};
+        PosixFileSystem::remove(path);
+    }
     std::optional<std::string> currentDirectory() override {
         if (noCurrentDirectory_) return std::nullopt;
         return PosixFileSystem::currentDirectory();
@@ -88,7 +93,8 @@ class FaultyFileSystem : public PosixFileSystem {
         std::optional<Access> access;
     };
     std::vector<OpenRefusal> openRefusals_;
-    std::optional<FsFault> createFault_, readFault_, writeFault_, closeFault_, syncFault_;
+    std::optional<FsFault> createFault_, readFault_, writeFault_, closeFault_, syncFault_,
+        removeFault_;
     std::optional<std::size_t> shortWrite_, maxPath_;
     bool noCurrentDirectory_ = false;
 };

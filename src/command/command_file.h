@@ -1,0 +1,36 @@
+// The job order that the first pass leaves in the current directory, and its
+// removal once the book has been patched.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "support/channel_table.h"
+
+namespace quillfader {
+
+inline constexpr std::string_view commandFileName = "!!!!!!!!.!!C";
+
+struct CommandFile {
+    Text OldName;  // only compared with NewName, never opened
+    Text NewName;  // the book to patch in place
+    std::int32_t TaggedObjs = 0;
+    Text Message;  // stamped into every blanked script; empty for none
+};
+
+enum class CommandFileStatus {
+    Ok,         // the channel is closed again
+    BadHeader,  // the first line is not the header; the channel stays open
+    SameNames,  // OldName equals NewName; the channel stays open
+};
+
+// Reads the command file on channel 1 into the record. Every other outcome
+// is a RunError.
+CommandFileStatus readCommandFile(ChannelTable& channels, CommandFile& record,
+                                  Where where = Where::current());
+
+// Deletes the command file: 53 when there is no such regular file, 55 while a
+// channel holds it, 75 when it is read-only or the deletion is denied.
+void deleteCommandFile(ChannelTable& channels, Where where = Where::current());
+
+}  // namespace quillfader

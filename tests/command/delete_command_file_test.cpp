@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "command/command_file.h"
+#include "helpers/test_helpers.h"
+#include "platform/faulty_file_system.h"
+
+namespace quillfader {
+namespace {
+
+using testing::errorOf;
+
+class DeleteCommandFile : public ::testing::Test {
+  protected:
+    testing::TempDir dir;
+    testing::ScopedChdir into{dir.path()};
+    testing::FaultyFileSystem fs;
+    ChannelTable table{fs};
+    std::filesystem::path command = dir.path() / std::string(commandFileName);
+
+    void write() { dir.write(std::string(commandFileName), "[Quillfader]\r\n"); }
+};
+
+TEST_F(DeleteCommandFile, DeletesTheFile) {
+    write();
+    deleteCommandFile(table);
+    EXPECT_FALSE(std::filesystem::exists(command));
+}
+
+TEST_F(DeleteCommandFile, MissingFileOrADirectoryIsNotFound) {
+    EXPECT_EQ(errorOf([&] { deleteCommandFile(table); }), 53);
+    std::filesystem::create_directory(command);
+    EXPECT_EQ(errorOf([&] { deleteCommandFile(table); }), 53);
+    EXPECT_TRUE(std::filesystem::exists(command));
+}
+
+TEST_F(DeleteCommandFile, FileOpenOnAChannelIsRefused) {
+    write();
+    std::filesystem::create_symlink(command, dir.path() / "book.tbk");
+    const char* spellings[] = {"!!!!!!!!.!!C", "./!!!!!!!!.!!C", "book.tbk"};
+    for (const char* name : spellings) {
+        table.open(2, name, ChannelMode::Byte);
+        EXPECT_EQ(errorOf([&] { deleteCommandFile(table); }), 55) << name;
+        EXPECT_TRUE(std::filesystem::exists(command));
+        table.close(2);
+    }
+    deleteCommandFile(table);
+}
+
+TEST_F(DeleteCommandFile, ReadOnlyFileIsRefusedEvenForRoot) {
+    write();
+    std::filesystem::permissions(
+        command, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    EXPECT_EQ(errorOf([&] { deleteCommandFile(table); }), 75);
+    EXPECT_TRUE(std::filesystem::exists(command));
+}
+
+TEST_F(DeleteCommandFile, RefusedDeletionByReason) {
+    write();
+    fs.refuseRemove(FsFault::AccessDenied);
+    EXPECT_EQ(errorOf([&] { deleteCommandFile(table); }), 75);
+    fs.refuseRemove(FsFault::Other);
+    EXPECT_EQ(errorOf([&] { deleteCommandFile(table); }), 53);
+    EXPECT_TRUE(std::filesystem::exists(command));
+}
+
+TEST_F(DeleteCommandFile, RefusedDeletionInALockedFolder) {
+    write();
+    std::filesystem::path locked = dir.path() / "locked";
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "SKIPPED: root may delete from a folder without write permission";
+    }
+    std::filesystem::create_directory(locked);
+    testing::ScopedChdir inLocked(locked);
+    dir.write("locked/" + std::string(commandFileName), "x");
+    std::filesystem::permissions(
+        locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_EQ(errorOf([&] { deleteCommandFile(table); }), 75);
+}
+
+}  // namespace
+}  // namespace quillfader
