@@ -2,23 +2,24 @@
 // the program from which the failing operation was called.
 #pragma once
 
-#include <source_location>
 #include <string_view>
+
+#include "support/where.h"
 
 namespace quillfader {
 
 class RunError {
   public:
-    explicit RunError(int number, std::source_location where = std::source_location::current())
+    explicit RunError(int number, Where where = Where::current())
         : number_(number), where_(where) {}
 
     int number() const { return number_; }
-    const std::source_location& where() const { return where_; }
+    const Where& where() const { return where_; }
     std::string_view text() const;
 
   private:
     int number_;
-    std::source_location where_;
+    Where where_;
 };
 
 // The text reported for an error number; "Unprintable error" for numbers

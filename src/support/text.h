@@ -2,17 +2,16 @@
 // operations the program performs on them.
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "support/where.h"
 
 namespace quillfader {
 
 using Text = std::string;
 
 inline constexpr std::size_t maxTextLength = 32767;
-
-using Where = std::source_location;
 
 // A copy of bytes as a new text; error 14 when no room is left for it.
 Text makeText(std::string_view bytes, Where where = Where::current());

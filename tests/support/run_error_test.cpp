@@ -49,7 +49,7 @@ TEST(ErrorText, EveryRowAndUnprintable) {
     EXPECT_EQ(listed, 24);
 }
 
-void raiseHere(int number, std::source_location where = std::source_location::current()) {
+void raiseHere(int number, Where where = Where::current()) {
     throw RunError(number, where);
 }
 
