@@ -1,0 +1,217 @@
+#include "driver/console_screen.h"
+
+#include <algorithm>
+#include <string>
+
+#include "support/numbers.h"
+#include "support/run_error.h"
+
+namespace quillfader {
+namespace {
+
+bool recognisedScan(int scan) {
+    return scan == 0x03 || scan == 0x0F || (scan >= 0x10 && scan <= 0x19) ||
+           (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32) ||
+           (scan >= 0x3B && scan <= 0x44) || (scan >= 0x47 && scan <= 0x49) || scan == 0x4B ||
+           scan == 0x4D || (scan >= 0x4F && scan <= 0x8C);
+}
+
+}  // namespace
+
+Text keyText(KeyPress key) {
+    switch (key.character) {
+        case 0x00:
+        case 0xE0:
+        case 0xF0:
+            // The extended keys; Ctrl+Break is 00h with scan code 00h.
+            if (recognisedScan(key.scan)) return Text{'\0', static_cast<char>(key.scan)};
+            return Text();
+        case 0xFD:
+            return Text();
+        default:
+            return Text(1, static_cast<char>(key.character));
+    }
+}
+
+void ConsoleScreen::openConsole() {
+    if (terminal_) size_ = terminal_->size();
+    cells_.assign(static_cast<std::size_t>(size_.rows * size_.columns), ScreenCell{});
+    toStream_ = !(terminal_ && streams_.outputIsTerminal());
+    fromStream_ = !(terminal_ && streams_.inputIsTerminal());
+}
+
+std::uint8_t ConsoleScreen::attribute() const {
+    return static_cast<std::uint8_t>((colour_ >= 16 ? 0x80 : 0) | ((background_ % 8) << 4) |
+                                     (colour_ % 16));
+}
+
+void ConsoleScreen::blankRows(int first, int last) {
+    std::fill(cells_.begin() + (first - 1) * size_.columns, cells_.begin() + last * size_.columns,
+              ScreenCell{' ', attribute()});
+}
+
+void ConsoleScreen::clearScreen() {
+    blankRows(1, size_.rows);
+    row_ = column_ = 1;
+    present();
+}
+
+void ConsoleScreen::setColour(int colour, Where where) {
+    if (colour < 0 || colour > 31) throw RunError(err::IllegalFunctionCall, where);
+    colour_ = colour;
+}
+
+void ConsoleScreen::moveCursor(int row, int column, Where where) {
+    if (row < 1 || row > size_.rows || column < 1 || column > size_.columns)
+        throw RunError(err::IllegalFunctionCall, where);
+    row_ = row;
+    column_ = column;
+}
+
+void ConsoleScreen::writeText(const Text& text, bool lineEnd) {
+    if (toStream_) {
+        writeItemToStream(text, lineEnd);
+    } else {
+        writeItem(text, lineEnd);
+        present();
+    }
+}
+
+void ConsoleScreen::writeCount(std::int32_t count, bool lineEnd) {
+    writeText(printedNumberText(count), lineEnd);
+}
+
+void ConsoleScreen::writeItem(const Text& item, bool lineEnd) {
+    // An item that does not fit into the rest of the row starts a new one.
+    if (column_ != 1 && static_cast<int>(item.size()) > size_.columns - column_ + 1) lineBreak();
+    for (char c : item) character(static_cast<std::uint8_t>(c));
+    if (lineEnd) lineBreak();
+}
+
+void ConsoleScreen::writeItemToStream(const Text& item, bool lineEnd) {
+    std::string out;
+    auto newLine = [&] {
+        out += "\r\n";
+        streamColumn_ = 1;
+    };
+    if (streamColumn_ != 1 && static_cast<int>(item.size()) > size_.columns - streamColumn_ + 1)
+        newLine();
+    for (char c : item) {
+        switch (c) {
+            case '\r':
+            case '\n':
+                newLine();
+                break;
+            case '\x0B':
+            case '\x0C':
+                out += c;
+                streamColumn_ = 1;
+                break;
+            case '\t':
+                out += c;
+                streamColumn_ = (streamColumn_ - 1) / 8 * 8 + 9;
+                break;
+            default:
+                out += c;
+                ++streamColumn_;
+        }
+    }
+    if (lineEnd) newLine();
+    streams_.write(out);
+}
+
+void ConsoleScreen::character(std::uint8_t code) {
+    const int lastRow = size_.rows, width = size_.columns;
+    switch (code) {
+        case 0x07:
+            if (terminal_) terminal_->beep();
+            break;
+        case 0x09:
+            printable(' ');
+            while (column_ % 8 != 1) printable(' ');
+            break;
+        case 0x0A:
+        case 0x0D:
+            lineBreak();
+            break;
+        case 0x0B:
+            row_ = column_ = 1;
+            break;
+        case 0x0C:
+            blankRows(1, lastRow);
+            row_ = column_ = 1;
+            break;
+        case 0x1C:
+            if (column_ < width) {
+                ++column_;
+            } else if (row_ < lastRow - 1) {
+                ++row_;
+                column_ = 1;
+            }
+            break;
+        case 0x1D:
+            if (column_ > 1) {
+                --column_;
+            } else if (row_ != 1 && row_ != lastRow) {
+                --row_;
+                column_ = width;
+            }
+            break;
+        case 0x1E:
+            if (row_ != 1 && row_ != lastRow) --row_;
+            break;
+        case 0x1F:
+            if (row_ < lastRow - 1) ++row_;
+            break;
+        default:
+            printable(code);
+    }
+}
+
+void ConsoleScreen::printable(std::uint8_t code) {
+    if (column_ > size_.columns) lineBreak();  // the pending wrap
+    cells_[static_cast<std::size_t>((row_ - 1) * size_.columns + column_ - 1)] = {code,
+                                                                                  attribute()};
+    ++column_;
+}
+
+void ConsoleScreen::lineBreak() {
+    const int lastRow = size_.rows;
+    column_ = 1;
+    if (row_ == lastRow) row_ = lastRow - 1;
+    if (row_ == lastRow - 1) {
+        // Rows 1 to R - 1 scroll; the last row lies outside the region.
+        std::copy(cells_.begin() + size_.columns, cells_.begin() + (lastRow - 1) * size_.columns,
+                  cells_.begin());
+        blankRows(lastRow - 1, lastRow - 1);
+    } else {
+        ++row_;
+    }
+}
+
+void ConsoleScreen::present() {
+    if (terminal_) terminal_->draw(cells_, size_);
+}
+
+Text ConsoleScreen::pollKey() {
+    if (fromStream_) {
+        auto byte = streams_.readByte();
+        if (!byte) throw EndOfInput{};
+        return Text(1, static_cast<char>(*byte));
+    }
+    while (auto key = terminal_->readKey()) {
+        Text text = keyText(*key);
+        if (!text.empty()) return text;
+    }
+    return Text();
+}
+
+void ConsoleScreen::waitForKey() {
+    if (!fromStream_) terminal_->waitForKey();
+}
+
+void ConsoleScreen::restoreConsole() {
+    if (terminal_) terminal_->restore(row_, std::min(column_, size_.columns));
+}
+
+}  // namespace quillfader

@@ -1,0 +1,77 @@
+// The program's screen as a model of rows by columns of cells, with the
+// cursor, the current colour and the console's rules for writing; the model
+// is the truth, and a terminal, when there is one, shows it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/standard_streams.h"
+#include "platform/terminal.h"
+#include "support/text.h"
+
+namespace quillfader {
+
+// Standard input has no byte left for a key check: the run ends at once.
+struct EndOfInput {};
+
+// The text a key press gives, empty for the key presses that give nothing.
+Text keyText(KeyPress key);
+
+class ConsoleScreen {
+  public:
+    // `terminal` may be null: then the model runs and nothing is drawn.
+    ConsoleScreen(Terminal* terminal, StandardStreams& streams)
+        : terminal_(terminal), streams_(streams) {}
+
+    // Takes the screen size and decides once where output goes and where keys
+    // come from.
+    void openConsole();
+    void clearScreen();
+    void setColour(int colour, Where where = Where::current());
+    void moveCursor(int row, int column, Where where = Where::current());
+    void writeText(const Text& text, bool lineEnd);
+    void writeCount(std::int32_t count, bool lineEnd);
+    // Never waits. From a standard input that is not the terminal, one byte;
+    // throws EndOfInput when none is left.
+    Text pollKey();
+    // Sleeps until pollKey may have a key to give.
+    void waitForKey();
+    void restoreConsole();
+
+    int rows() const { return size_.rows; }
+    int columns() const { return size_.columns; }
+    const ScreenCell& cell(int row, int column) const {
+        return cells_[static_cast<std::size_t>((row - 1) * size_.columns + column - 1)];
+    }
+    int cursorRow() const { return row_; }
+    int cursorColumn() const { return column_; }  // columns() + 1 in the pending wrap
+    std::uint8_t attribute() const;
+    bool outputIsStream() const { return toStream_; }
+    bool inputIsStream() const { return fromStream_; }
+    Terminal* terminal() const { return terminal_; }
+    StandardStreams& streams() const { return streams_; }
+
+  private:
+    void writeItem(const Text& item, bool lineEnd);
+    void writeItemToStream(const Text& item, bool lineEnd);
+    void character(std::uint8_t code);
+    void printable(std::uint8_t code);
+    void lineBreak();
+    void blankRows(int first, int last);
+    void present();
+
+    Terminal* terminal_;
+    StandardStreams& streams_;
+    ScreenSize size_;
+    std::vector<ScreenCell> cells_ = std::vector<ScreenCell>(25 * 80);
+    int colour_ = 7;
+    int background_ = 0;
+    int row_ = 1;
+    int column_ = 1;
+    int streamColumn_ = 1;
+    bool toStream_ = false;
+    bool fromStream_ = true;
+};
+
+}  // namespace quillfader

@@ -1,0 +1,43 @@
+#include "driver/screens.h"
+
+#include "support/numbers.h"
+
+namespace quillfader {
+
+namespace {
+constexpr int grey = 7;
+constexpr int blinkingGrey = 23;
+constexpr int blinkingRed = 28;
+}  // namespace
+
+void showTitleScreen(ConsoleScreen& screen) {
+    screen.clearScreen();
+    screen.moveCursor(3, 27);
+    screen.writeText("Shareware Quillfader - V1.3", true);
+    screen.setColour(blinkingGrey);
+    screen.moveCursor(12, 1);
+    screen.writeText("Working.....", true);
+    screen.setColour(grey);
+}
+
+void showProgressLine(ConsoleScreen& screen, std::int32_t modified, std::int32_t taggedObjs) {
+    screen.moveCursor(12, 13);
+    screen.writeCount(modified, false);
+    screen.writeText(" / ", false);
+    screen.writeText(numberText(taggedObjs), true);
+}
+
+void showErrorScreen(ConsoleScreen& screen, const Text& errorText) {
+    screen.moveCursor(12, 1);
+    screen.setColour(blinkingRed);
+    screen.writeText("ERROR:                 ", false);
+    screen.moveCursor(13, 1);
+    screen.setColour(grey);
+    screen.writeText(errorText, false);
+    screen.moveCursor(23, 29);
+    screen.writeText("Press any key to EXIT.", true);
+    // Keys pressed earlier in the run are still waiting and end this at once.
+    while (screen.pollKey().empty()) screen.waitForKey();
+}
+
+}  // namespace quillfader

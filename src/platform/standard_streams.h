@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace quillfader {
+
+class StandardStreams {
+  public:
+    virtual ~StandardStreams() = default;
+    virtual bool inputIsTerminal() = 0;
+    virtual bool outputIsTerminal() = 0;
+    // Sends every byte, whatever the state of the stream.
+    virtual void write(std::string_view bytes) = 0;
+    // The next byte of standard input, waiting for it; nothing at its end.
+    virtual std::optional<std::uint8_t> readByte() = 0;
+};
+
+StandardStreams& systemStreams();
+
+}  // namespace quillfader

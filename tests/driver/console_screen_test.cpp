@@ -1,0 +1,307 @@
+#include "driver/console_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "driver/screens.h"
+#include "helpers/test_helpers.h"
+#include "platform/fake_terminal.h"
+#include "support/numbers.h"
+
+namespace quillfader {
+namespace {
+
+using testing::errorOf;
+
+class ScreenTest : public ::testing::Test {
+  protected:
+    testing::FakeTerminal terminal;
+    testing::FakeStreams streams;
+    ConsoleScreen screen{&terminal, streams};
+
+    void SetUp() override {
+        streams.inputTerminal = streams.outputTerminal = true;
+        screen.openConsole();
+        screen.clearScreen();
+    }
+    // The characters of a row, columns from..to.
+    std::string row(int r, int from = 1, int to = 80) {
+        std::string text;
+        for (int c = from; c <= to; ++c) text += static_cast<char>(screen.cell(r, c).code);
+        return text;
+    }
+    void at(int r, int c) {
+        EXPECT_EQ(screen.cursorRow(), r);
+        EXPECT_EQ(screen.cursorColumn(), c);
+    }
+};
+
+TEST_F(ScreenTest, ClearScreenBlanksEveryCellWithTheCurrentAttribute) {
+    screen.writeText("x", false);
+    screen.setColour(28);
+    screen.clearScreen();
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) ASSERT_EQ(screen.cell(r, c), (ScreenCell{' ', 0x8C}));
+    at(1, 1);
+    EXPECT_EQ(terminal.shown.size(), 25u * 80u);  // the terminal shows the model
+}
+
+TEST_F(ScreenTest, AttributeFromColourNumber) {
+    const std::pair<int, int> cases[] = {{7, 0x07}, {23, 0x87}, {28, 0x8C}, {0, 0x00}, {31, 0x8F}};
+    for (auto [colour, attribute] : cases) {
+        screen.setColour(colour);
+        EXPECT_EQ(screen.attribute(), attribute) << colour;
+    }
+    EXPECT_EQ(errorOf([&] { screen.setColour(32); }), 5);
+    EXPECT_EQ(errorOf([&] { screen.setColour(-1); }), 5);
+}
+
+TEST_F(ScreenTest, MoveCursorWithinTheScreen) {
+    const std::pair<int, int> bad[] = {{0, 1}, {26, 1}, {1, 0}, {1, 81}};
+    for (auto [r, c] : bad)
+        EXPECT_EQ(errorOf([&] { screen.moveCursor(r, c); }), 5) << r << "," << c;
+    screen.moveCursor(25, 80);
+    at(25, 80);
+}
+
+TEST_F(ScreenTest, AnItemThatDoesNotFitStartsANewRow) {
+    screen.moveCursor(5, 70);
+    screen.writeText(std::string(11, 'a'), false);  // columns 70 to 80
+    at(5, 81);
+    screen.moveCursor(6, 70);
+    screen.writeText(std::string(12, 'b'), false);
+    EXPECT_EQ(row(7, 1, 12), std::string(12, 'b'));
+    EXPECT_EQ(row(6, 70, 80), std::string(11, ' '));
+    screen.moveCursor(8, 1);
+    screen.writeText(std::string(100, 'c'), false);  // from column 1 nothing comes first
+    EXPECT_EQ(row(8), std::string(80, 'c'));
+    EXPECT_EQ(row(9, 1, 20), std::string(20, 'c'));
+}
+
+TEST_F(ScreenTest, PendingWrapThenLineEndMovesOneRow) {
+    screen.moveCursor(4, 1);
+    screen.writeText(std::string(80, 'w'), false);
+    at(4, 81);
+    screen.writeText("", true);
+    at(5, 1);
+    screen.moveCursor(6, 75);
+    screen.writeText("12345", true);
+    at(7, 1);
+}
+
+struct CharacterCase {
+    const char* what;
+    int row, column;
+    std::string text;
+    int row2, column2;
+};
+
+TEST_F(ScreenTest, CharacterRules) {
+    const CharacterCase cases[] = {
+        {"beep", 5, 5, "\a", 5, 5},
+        {"tab from 1", 5, 1, "\t", 5, 9},
+        {"tab from 9", 5, 9, "\t", 5, 17},
+        {"tab from 80", 5, 80, "\t", 5, 81},
+        {"tab from 77", 5, 77, "\t", 5, 81},
+        {"LF", 5, 9, "\n", 6, 1},
+        {"CR", 5, 9, "\r", 6, 1},
+        {"home", 5, 9, "\x0B", 1, 1},
+        {"right", 5, 9, "\x1C", 5, 10},
+        {"right from 80", 5, 80, "\x1C", 6, 1},
+        {"right on row 24 stays", 24, 80, "\x1C", 24, 80},
+        {"right on row 25 stays", 25, 80, "\x1C", 25, 80},
+        {"left", 5, 9, "\x1D", 5, 8},
+        {"left from 1", 5, 1, "\x1D", 4, 80},
+        {"left on row 1 stays", 1, 1, "\x1D", 1, 1},
+        {"left on row 25 stays", 25, 1, "\x1D", 25, 1},
+        {"up", 5, 9, "\x1E", 4, 9},
+        {"up on row 1", 1, 9, "\x1E", 1, 9},
+        {"up on row 25", 25, 9, "\x1E", 25, 9},
+        {"down", 5, 9, "\x1F", 6, 9},
+        {"down on row 24", 24, 9, "\x1F", 24, 9},
+        {"down on row 25", 25, 9, "\x1F", 25, 9},
+    };
+    for (const auto& c : cases) {
+        screen.moveCursor(c.row, c.column);
+        screen.writeText(c.text, false);
+        EXPECT_EQ(screen.cursorRow(), c.row2) << c.what;
+        EXPECT_EQ(screen.cursorColumn(), c.column2) << c.what;
+    }
+    EXPECT_EQ(terminal.beeps, 1);
+}
+
+TEST_F(ScreenTest, ControlCodesWithoutAnEffectArePrintable) {
+    screen.moveCursor(3, 1);
+    std::string codes = {'\x00', '\x01', '\x06', '\x08', '\x0E', '\x1A', '\x1B'};
+    screen.writeText(codes, false);
+    EXPECT_EQ(row(3, 1, 7), codes);
+    EXPECT_EQ(row(3, 8, 8), " ");
+}
+
+TEST_F(ScreenTest, FormFeedClears) {
+    screen.moveCursor(3, 1);
+    screen.writeText("abc\x0Cz", false);
+    EXPECT_EQ(row(3, 1, 3), "   ");
+    EXPECT_EQ(row(1, 1, 1), "z");
+    at(1, 2);
+}
+
+TEST_F(ScreenTest, ScrollingMovesRows1To24AndLeavesRow25) {
+    for (int r = 1; r <= 25; ++r) {
+        screen.moveCursor(r, 1);
+        screen.writeText(std::string(1, static_cast<char>('A' + r - 1)), false);
+    }
+    screen.moveCursor(24, 5);
+    screen.writeText("x", true);
+    at(24, 1);
+    EXPECT_EQ(row(1, 1, 1), "B");
+    EXPECT_EQ(row(23, 1, 5), "X   x");
+    EXPECT_EQ(row(24), std::string(80, ' '));
+    EXPECT_EQ(row(25, 1, 1), "Y");
+    // A line break on row 25 goes to row 24 and scrolls.
+    screen.moveCursor(25, 3);
+    screen.writeText("", true);
+    at(24, 1);
+    EXPECT_EQ(row(1, 1, 1), "C");
+    EXPECT_EQ(row(25, 1, 1), "Y");
+}
+
+Text mismatchText(const Text& name) {
+    return "Book '" + name + "' may be corrupt.\rThe Toolbook pass tagged" + numberText(5) +
+           " scripts, but this pass modified" + numberText(3) + " tags.";
+}
+
+TEST_F(ScreenTest, LongMismatchTextWrapsThenTheCarriageReturnBreaks) {
+    screen.moveCursor(13, 1);
+    screen.writeText(mismatchText(std::string(60, 'n')), false);
+    EXPECT_EQ(row(13, 61, 80), "nnnnnn' may be corru");
+    EXPECT_EQ(row(13, 1, 6), "Book '");
+    EXPECT_EQ(row(14, 1, 4), "pt. ");
+    EXPECT_EQ(row(15, 1, 24), "The Toolbook pass tagged");
+    EXPECT_EQ(row(15, 25, 27), " 5 ");
+
+    screen.clearScreen();
+    screen.moveCursor(13, 1);
+    screen.writeText(mismatchText(std::string(57, 'n')), false);  // first sentence: 80
+    EXPECT_EQ(row(13, 63, 80), "n' may be corrupt.");
+    EXPECT_EQ(row(14, 1, 12), "The Toolbook");
+}
+
+TEST_F(ScreenTest, ErrorScreenOverALongProgressLine) {
+    showTitleScreen(screen);
+    showProgressLine(screen, 99, 1000);
+    EXPECT_EQ(row(12, 1, 24), "Working..... 99  /  1000");
+    terminal.keys.push_back({'q', 0});
+    showErrorScreen(screen, "Invalid Quillfader Command File.");
+    EXPECT_EQ(row(12, 1, 25), "ERROR:                 0 ");
+    EXPECT_EQ(screen.cell(12, 1).attribute, 0x8C);
+    EXPECT_EQ(screen.cell(12, 23).attribute, 0x8C);
+    EXPECT_EQ(screen.cell(12, 24).attribute, 0x07);
+    EXPECT_EQ(row(13, 1, 32), "Invalid Quillfader Command File.");
+    EXPECT_EQ(row(23, 29, 50), "Press any key to EXIT.");
+    at(24, 1);
+    EXPECT_EQ(terminal.waits, 0);  // the waiting key ended it at once
+}
+
+TEST_F(ScreenTest, TitleScreenAndProgressLine) {
+    showTitleScreen(screen);
+    EXPECT_EQ(row(3, 27, 53), "Shareware Quillfader - V1.3");
+    EXPECT_EQ(screen.cell(3, 27).attribute, 0x07);
+    EXPECT_EQ(row(12, 1, 12), "Working.....");
+    EXPECT_EQ(screen.cell(12, 1).attribute, 0x87);
+    EXPECT_EQ(screen.attribute(), 0x07);
+    at(13, 1);
+    showProgressLine(screen, 3, 12);
+    EXPECT_EQ(row(12, 1, 21), "Working..... 3  /  12");
+    EXPECT_EQ(screen.cell(12, 13).attribute, 0x07);
+    at(13, 1);
+}
+
+TEST_F(ScreenTest, KeyWaitSleepsBetweenEmptyPolls) {
+    showErrorScreen(screen, "x");
+    EXPECT_EQ(terminal.waits, 1);
+}
+
+TEST(KeyText, TranslatesKeyPresses) {
+    const std::pair<KeyPress, Text> cases[] = {
+        {{'a', 0x1E}, "a"},
+        {{0x0D, 0x1C}, "\r"},
+        {{0x1B, 0x01}, "\x1B"},
+        {{0x03, 0x2E}, "\x03"},
+        {{0x00, 0x3B}, Text("\0\x3B", 2)},
+        {{0xE0, 0x48}, Text("\0\x48", 2)},
+        {{0x00, 0x8C}, Text("\0\x8C", 2)},
+        {{0x00, 0x00}, ""},  // Ctrl+Break
+        {{0xFD, 0x10}, ""},
+        {{0x00, 0x8D}, ""},
+        {{0x00, 0x4C}, ""},
+        {{0x00, 0x27}, ""},
+    };
+    for (const auto& [key, text] : cases)
+        EXPECT_EQ(keyText(key), text) << int(key.character) << " " << int(key.scan);
+}
+
+TEST_F(ScreenTest, PollKeySkipsKeysThatGiveNothing) {
+    terminal.keys = {{0, 0}, {0xFD, 0}, {0, 0x3B}};
+    EXPECT_EQ(screen.pollKey(), Text("\0\x3B", 2));
+    EXPECT_EQ(screen.pollKey(), "");
+}
+
+TEST(StreamOutput, ScreensAsBytes) {
+    testing::FakeTerminal terminal;
+    testing::FakeStreams streams;
+    streams.inputTerminal = true;
+    ConsoleScreen screen(&terminal, streams);
+    screen.openConsole();
+    showTitleScreen(screen);
+    showProgressLine(screen, 1, 2);
+    showProgressLine(screen, 2, 2);
+    EXPECT_EQ(streams.output,
+              "Shareware Quillfader - V1.3\r\nWorking.....\r\n 1  /  2\r\n 2  /  2\r\n");
+    // The screen itself shows the cleared screen.
+    EXPECT_EQ(terminal.shown, std::vector<ScreenCell>(25 * 80, ScreenCell{}));
+}
+
+TEST(StreamOutput, LineBreaksAndTheStreamColumn) {
+    testing::FakeStreams streams;
+    ConsoleScreen screen(nullptr, streams);
+    screen.openConsole();
+    screen.writeText("a\rb\nc", false);
+    EXPECT_EQ(streams.output, "a\r\nb\r\nc");
+    streams.output.clear();
+    screen.writeText(std::string(70, 'x'), false);  // stream column 72
+    screen.writeText(std::string(10, 'y'), false);  // does not fit in 9
+    EXPECT_EQ(streams.output, std::string(70, 'x') + "\r\n" + std::string(10, 'y'));
+    streams.output.clear();
+    screen.writeText("\t", false);  // column 11 to 17
+    screen.writeText(std::string(64, 'z'), false);
+    EXPECT_EQ(streams.output, "\t" + std::string(64, 'z'));
+    screen.writeText("!", false);
+    EXPECT_EQ(streams.output.substr(streams.output.size() - 3), "\r\n!");
+}
+
+TEST(StreamInput, OneByteACheckThenTheEnd) {
+    testing::FakeStreams streams;
+    streams.outputTerminal = true;
+    streams.input = {'a', 0};
+    testing::FakeTerminal terminal;
+    ConsoleScreen screen(&terminal, streams);
+    screen.openConsole();
+    EXPECT_TRUE(screen.inputIsStream());
+    EXPECT_EQ(screen.pollKey(), "a");
+    EXPECT_EQ(screen.pollKey(), Text(1, '\0'));
+    EXPECT_THROW(screen.pollKey(), EndOfInput);
+}
+
+TEST(NoTerminal, TheModelStillRuns) {
+    testing::FakeStreams streams;
+    streams.outputTerminal = streams.inputTerminal = true;  // but no terminal to draw on
+    ConsoleScreen screen(nullptr, streams);
+    screen.openConsole();
+    EXPECT_TRUE(screen.outputIsStream());
+    showTitleScreen(screen);
+    EXPECT_EQ(screen.cell(12, 1).code, ' ');  // text went to the stream
+    EXPECT_EQ(screen.rows(), 25);
+}
+
+}  // namespace
+}  // namespace quillfader

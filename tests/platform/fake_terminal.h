@@ -1,0 +1,66 @@
+// A terminal and standard streams for tests: what is drawn, beeped and
+// written is recorded; keys and input bytes come from queues.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/standard_streams.h"
+#include "platform/terminal.h"
+
+namespace quillfader::testing {
+
+class FakeTerminal : public Terminal {
+  public:
+    ScreenSize screenSize;
+    std::vector<ScreenCell> shown;
+    int draws = 0;
+    int beeps = 0;
+    int waits = 0;
+    std::deque<KeyPress> keys;
+    bool restored = false;
+    bool breakCheckingOff = false;
+
+    ScreenSize size() override { return screenSize; }
+    void draw(std::span<const ScreenCell> cells, ScreenSize) override {
+        shown.assign(cells.begin(), cells.end());
+        ++draws;
+    }
+    void beep() override { ++beeps; }
+    std::optional<KeyPress> readKey() override {
+        if (keys.empty()) return std::nullopt;
+        KeyPress key = keys.front();
+        keys.pop_front();
+        return key;
+    }
+    void waitForKey() override {
+        ++waits;
+        if (keys.empty()) keys.push_back({'k', 0});  // someone presses a key
+    }
+    void discardKeys() override { keys.clear(); }
+    void beginPlainText(int, int) override {}
+    void switchBreakCheckingOff() override { breakCheckingOff = true; }
+    void restoreBreakChecking() override { breakCheckingOff = false; }
+    void restore(int, int) override { restored = true; }
+};
+
+class FakeStreams : public StandardStreams {
+  public:
+    bool inputTerminal = false;
+    bool outputTerminal = false;
+    std::string output;
+    std::deque<std::uint8_t> input;
+
+    bool inputIsTerminal() override { return inputTerminal; }
+    bool outputIsTerminal() override { return outputTerminal; }
+    void write(std::string_view bytes) override { output.append(bytes); }
+    std::optional<std::uint8_t> readByte() override {
+        if (input.empty()) return std::nullopt;
+        std::uint8_t byte = input.front();
+        input.pop_front();
+        return byte;
+    }
+};
+
+}  // namespace quillfader::testing
