@@ -82,7 +82,7 @@ Measured patch(const std::string& path, bool literal) {
     long finds = 0;
     OnTagged onTagged = [&](std::int64_t m, int length) {
         ++finds;
-        return ScriptBlanker::blank(channels, 2, m, length, "");
+        return ScriptBlanker::blank(channels, 2, m, length, "", true);
     };
     if (literal)
         testing::literalBlockWalk(channels, 1, onTagged);

@@ -1,4 +1,9 @@
 // The program's entry; the run itself lives in the library.
+#include "driver/run_process.h"
+#include "platform/process_signals.h"
+
 int main() {
-    return 0;
+    using namespace quillfader;
+    ignoreStreamAndFileSizeSignals();
+    return runProcess({systemFileSystem(), systemStreams(), openTerminal});
 }

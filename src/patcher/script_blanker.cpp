@@ -8,8 +8,8 @@
 namespace quillfader {
 
 std::size_t ScriptBlanker::blank(ChannelTable& channels, int channel, std::int64_t marker,
-                                 int length, const Text& message, Where where) {
-    bool zeroLengthWord = textEquals(message, "");
+                                 int length, const Text& message, bool zeroLengthWord,
+                                 Where where) {
     std::int64_t at = zeroLengthWord ? marker - 2 : marker;
     std::int64_t remaining = zeroLengthWord ? length + 2 : length;
     while (remaining > 0) {

@@ -12,10 +12,12 @@ class ScriptBlanker {
   public:
     static constexpr std::int64_t maxPiece = 10000;
 
-    // With an empty message the length word in front of the marker is zeroed
-    // too. Returns how many message bytes now stand at the marker.
+    // With `zeroLengthWord` (the run's choice when there is no message) the
+    // length word in front of the marker is zeroed too. Returns how many
+    // message bytes now stand at the marker.
     static std::size_t blank(ChannelTable& channels, int channel, std::int64_t marker, int length,
-                             const Text& message, Where where = Where::current());
+                             const Text& message, bool zeroLengthWord,
+                             Where where = Where::current());
 };
 
 }  // namespace quillfader

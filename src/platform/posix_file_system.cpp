@@ -142,7 +142,8 @@ std::size_t PosixFileSystem::writeAt(FileHandle handle, std::uint64_t offset,
 }
 
 void PosixFileSystem::sync(FileHandle handle) {
-    if (::fsync(fd(handle)) != 0) throw FsFailure{transferFault(errno)};
+    if (::fsync(fd(handle)) != 0)
+        throw FsFailure{errno == EIO ? FsFault::DeviceIo : FsFault::Other};
 }
 
 FileIdentity PosixFileSystem::identity(FileHandle handle) {

@@ -45,7 +45,7 @@ inline PatchResult patchBook(const Bytes& book, const Text& message, const Walk&
     walk(channels, 1, [&](std::int64_t m, int length) {
         result.finds.push_back({m, length});
         if (result.finds.size() > maxFinds) throw std::runtime_error("the scan does not end");
-        return ScriptBlanker::blank(channels, 2, m, length, message);
+        return ScriptBlanker::blank(channels, 2, m, length, message, message.empty());
     });
     channels.closeAll();
     result.book = dir.read("book.tbk");

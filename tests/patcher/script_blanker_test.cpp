@@ -30,7 +30,8 @@ TEST_P(BlankTable, WritesTheFillAndTheStamp) {
     FaultyFileSystem fs;
     ChannelTable channels(fs);
     channels.open(2, path, ChannelMode::Byte);
-    EXPECT_EQ(ScriptBlanker::blank(channels, 2, 100, c.length, c.message), c.stamped);
+    EXPECT_EQ(ScriptBlanker::blank(channels, 2, 100, c.length, c.message, c.message.empty()),
+              c.stamped);
     std::vector<Transfer> expected;
     for (auto w : c.writes) expected.push_back({w.offset + 100 - 2, w.size});
     EXPECT_EQ(fs.writeLog, expected);
@@ -79,7 +80,8 @@ TEST(ScriptBlanker, FullDiskStopsAtTheShortWrite) {
     ChannelTable channels(fs);
     channels.open(2, path, ChannelMode::Byte);
     fs.shortenNextWrite(3);
-    EXPECT_EQ(testing::errorOf([&] { ScriptBlanker::blank(channels, 2, 50, 20, "msg"); }), 61);
+    EXPECT_EQ(testing::errorOf([&] { ScriptBlanker::blank(channels, 2, 50, 20, "msg", false); }),
+              61);
     EXPECT_EQ(fs.writes, 1);
     Bytes after = dir.read("book.tbk");
     EXPECT_EQ(Bytes(after.begin() + 50, after.begin() + 54), (Bytes{0, 0, 0, 'b'}));

@@ -1,0 +1,79 @@
+#include "driver/run_driver.h"
+
+#include "driver/screens.h"
+#include "patcher/script_blanker.h"
+#include "patcher/tagged_script_scanner.h"
+#include "support/numbers.h"
+#include "support/run_error.h"
+
+namespace quillfader {
+namespace {
+
+constexpr int readChannel = 1;
+constexpr int writeChannel = 2;
+
+}  // namespace
+
+void RunDriver::run() {
+    commandFile_ = CommandFile{};
+    errorText_.clear();
+    modified_ = 0;
+    showTitleScreen(screen_);
+
+    // The trap: any error while the command file is read, or while the error
+    // screen of a bad header or equal names is up, ends on the one message.
+    // It catches a single error; whatever follows goes to the caller.
+    try {
+        switch (readCommandFile(channels_, commandFile_)) {
+            case CommandFileStatus::BadHeader:
+                return endOnErrorScreen("Invalid Quillfader Command File.");
+            case CommandFileStatus::SameNames:
+                return endOnErrorScreen("The Source and Target file names MUST BE DIFFERENT.");
+            case CommandFileStatus::Ok:
+                break;
+        }
+    } catch (const RunError&) {
+        return endOnErrorScreen("This program was not launched from ToolBook.");
+    }
+
+    patchTargetBook();
+    deleteCommandFile(channels_);
+    if (commandFile_.TaggedObjs == modified_) {
+        channels_.closeAll();
+        return;
+    }
+    endOnErrorScreen(mismatchText());
+}
+
+void RunDriver::patchTargetBook() {
+    const bool zeroLengthWord = textEquals(commandFile_.Message, "");
+    channels_.open(readChannel, commandFile_.NewName, ChannelMode::Byte);
+    channels_.open(writeChannel, commandFile_.NewName, ChannelMode::Byte);
+    TaggedScriptScanner().scan(channels_, readChannel, [&](std::int64_t marker, int length) {
+        ++modified_;
+        showProgressLine(screen_, modified_, commandFile_.TaggedObjs);
+        return ScriptBlanker::blank(channels_, writeChannel, marker, length, commandFile_.Message,
+                                    zeroLengthWord);
+    });
+    // A deleted command file must always mean a finished patch on the disk.
+    channels_.sync(writeChannel);
+}
+
+Text RunDriver::mismatchText() const {
+    Text text = joinText("Book '", commandFile_.NewName);
+    text = joinText(text, "' may be corrupt.");
+    text = joinText(text, charOfCode(13));
+    text = joinText(text, "The Toolbook pass tagged");
+    text = joinText(text, numberText(commandFile_.TaggedObjs));
+    text = joinText(text, " scripts, but this pass modified");
+    text = joinText(text, numberText(modified_));
+    return joinText(text, " tags.");
+}
+
+void RunDriver::endOnErrorScreen(const Text& errorText) {
+    errorText_ = errorText;
+    showErrorScreen(screen_, errorText_);
+    channels_.closeAll();
+}
+
+}  // namespace quillfader

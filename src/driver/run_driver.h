@@ -1,0 +1,38 @@
+// One run from start to end: the title, the command file under the error
+// trap, the patching of the target book, the deletion of the command file and
+// the tally, ending silently or on the error screen.
+#pragma once
+
+#include <cstdint>
+
+#include "command/command_file.h"
+#include "driver/console_screen.h"
+#include "support/channel_table.h"
+
+namespace quillfader {
+
+class RunDriver {
+  public:
+    RunDriver(ConsoleScreen& screen, ChannelTable& channels)
+        : screen_(screen), channels_(channels) {}
+
+    // Errors raised outside the trap, or after it has caught one, leave here.
+    void run();
+
+    const CommandFile& commandFile() const { return commandFile_; }
+    std::int32_t modifiedCount() const { return modified_; }
+
+  private:
+    // Shows the error screen, waits for a key and ends the run.
+    void endOnErrorScreen(const Text& errorText);
+    void patchTargetBook();
+    Text mismatchText() const;
+
+    ConsoleScreen& screen_;
+    ChannelTable& channels_;
+    CommandFile commandFile_;
+    Text errorText_;
+    std::int32_t modified_ = 0;
+};
+
+}  // namespace quillfader

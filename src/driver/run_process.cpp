@@ -1,0 +1,119 @@
+#include "driver/run_process.h"
+
+#include <chrono>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "driver/console_screen.h"
+#include "driver/run_driver.h"
+
+namespace quillfader {
+namespace {
+
+constexpr std::string_view moduleName = "QUILLF13";
+constexpr std::size_t textSpace = 64 * 1024;
+constexpr auto pauseBeforeKeyWait = std::chrono::milliseconds(300);
+
+// A 16-bit value that names a source file.
+unsigned fileCode(std::string_view path) {
+    auto slash = path.find_last_of("/\\");
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    std::uint32_t hash = 2166136261u;
+    for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return (hash ^ (hash >> 16)) & 0xFFFF;
+}
+
+class Process {
+  public:
+    Process(const ProcessPlatform& platform, Terminal* terminal)
+        : streams_(platform.streams),
+          terminal_(terminal),
+          screen_(terminal, platform.streams),
+          channels_(platform.files) {}
+
+    void run() {
+        screen_.openConsole();
+        if (terminal_) terminal_->switchBreakCheckingOff();
+        try {
+            RunDriver(screen_, channels_).run();
+        } catch (const RunError& error) {
+            report(error);
+        } catch (const EndOfInput&) {
+        }
+        end();
+    }
+
+  private:
+    void report(const RunError& error) {
+        if (terminal_ && streams_.outputIsTerminal())
+            terminal_->beginPlainText(screen_.cursorRow(),
+                                      std::min(screen_.cursorColumn(), screen_.columns()));
+        streams_.write(failureReport(error));
+        reported_ = true;
+    }
+
+    void end() {
+        // A channel that cannot be closed is reported and leaves the table.
+        for (;;) {
+            try {
+                channels_.closeAll();
+                break;
+            } catch (const RunError& error) {
+                report(error);
+            }
+        }
+        if (reported_ && terminal_ && streams_.inputIsTerminal() && streams_.outputIsTerminal())
+            hitAnyKey();
+        screen_.restoreConsole();
+        if (terminal_) terminal_->restoreBreakChecking();
+    }
+
+    void hitAnyKey() {
+        streams_.write("\r\nHit any key to return to system");
+        std::this_thread::sleep_for(pauseBeforeKeyWait);
+        terminal_->discardKeys();
+        while (screen_.pollKey().empty()) screen_.waitForKey();
+        streams_.write("\r\n");
+    }
+
+    StandardStreams& streams_;
+    Terminal* terminal_;
+    ConsoleScreen screen_;
+    ChannelTable channels_;
+    bool reported_ = false;
+};
+
+}  // namespace
+
+std::string failureReport(const RunError& error) {
+    char address[16];
+    std::snprintf(address, sizeof address, "%04X:%04X", fileCode(error.where().file_name()),
+                  static_cast<unsigned>(error.where().line() & 0xFFFF));
+    std::string report = "\r\n";
+    report += error.text();
+    report += " in line No line number in module ";
+    report += moduleName;
+    report += " at address ";
+    report += address;
+    report += "\r\n";
+    return report;
+}
+
+int runProcess(const ProcessPlatform& platform) {
+    // The room for texts is taken up front; without it nothing starts.
+    std::string reserved;
+    try {
+        reserved.reserve(textSpace);
+    } catch (const std::bad_alloc&) {
+        platform.streams.write("\r\nOut of memory\r\n");
+        return 0;
+    }
+    std::unique_ptr<Terminal> terminal = platform.openTerminal();
+    Process(platform, terminal.get()).run();
+    return 0;
+}
+
+}  // namespace quillfader

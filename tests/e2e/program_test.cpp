@@ -1,0 +1,170 @@
+// The built program end to end, in temporary folders.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <regex>
+
+#include "patcher/tag_marker.h"
+#include "program_run.h"
+
+namespace quillfader {
+namespace {
+
+using testing::Bytes;
+using testing::bytesOf;
+
+const std::string commandName = "!!!!!!!!.!!C";
+const std::string title = "Shareware Quillfader - V1.3\r\nWorking.....\r\n";
+const std::string errorRow = "ERROR:                 ";
+const std::string pressAnyKey = "Press any key to EXIT.\r\n";
+
+std::string report(const std::string& text) {
+    return "\r\n" + text + " in line No line number in module QUILLF13 at address XXXX:XXXX\r\n";
+}
+
+// The call location differs from build to build.
+std::string withoutAddress(const std::string& output) {
+    return std::regex_replace(output, std::regex("at address [0-9A-F]{4}:[0-9A-F]{4}"),
+                              "at address XXXX:XXXX");
+}
+
+std::string command(const std::string& lines) {
+    return "[Quillfader]\r\n" + lines;
+}
+
+// A book with tagged scripts of 20 bytes at offsets 40 and 100.
+Bytes twoScripts() {
+    Bytes book(160, 'b');
+    Text marker = tagMarker();
+    for (std::size_t word : {38u, 98u}) {
+        book[word] = 20;
+        book[word + 1] = 0;
+        std::copy(marker.begin(), marker.end(), book.begin() + static_cast<long>(word) + 2);
+    }
+    return book;
+}
+
+Bytes blanked(Bytes book, const std::string& message = "") {
+    for (std::size_t m : {40u, 100u}) {
+        std::size_t from = message.empty() ? m - 2 : m;
+        std::fill(book.begin() + static_cast<long>(from), book.begin() + static_cast<long>(m) + 20,
+                  0);
+        std::copy(message.begin(), message.end(), book.begin() + static_cast<long>(m));
+    }
+    return book;
+}
+
+struct RunCase {
+    const char* what;
+    std::optional<std::string> commandFile;
+    std::optional<Bytes> book;  // tagged.tbk
+    std::string output;         // standard output, address masked
+    std::optional<Bytes> bookAfter;
+    bool commandFileRemains;
+    std::string input = "";
+    friend void PrintTo(const RunCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class ProgramRun : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(ProgramRun, OutputBookAndCommandFile) {
+    const RunCase& c = GetParam();
+    testing::TempDir dir;
+    if (c.commandFile) dir.write(commandName, *c.commandFile);
+    if (c.book) dir.write("tagged.tbk", *c.book);
+    auto result = testing::runProgram(dir, c.input);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(withoutAddress(result.output), c.output);
+    if (c.bookAfter) {
+        EXPECT_EQ(dir.read("tagged.tbk"), *c.bookAfter);
+    }
+    EXPECT_EQ(std::filesystem::exists(dir.path() / commandName), c.commandFileRemains);
+}
+
+const std::string names = "OldName=source.tbk\r\nNewName=tagged.tbk\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramRun,
+    ::testing::Values(
+        RunCase{"no command file", std::nullopt, std::nullopt,
+                title + errorRow + "This program was not launched from ToolBook.\r\n" + pressAnyKey,
+                std::nullopt, false},
+        RunCase{"bad header", "[quillfader]\r\n" + names, twoScripts(),
+                title + errorRow + "Invalid Quillfader Command File." + pressAnyKey, twoScripts(),
+                true},
+        RunCase{"header alone", "[Quillfader]\r\n", std::nullopt,
+                title + errorRow + "The Source and Target file names MUST BE DIFFERENT.\r\n" +
+                    pressAnyKey,
+                std::nullopt, true},
+        RunCase{"OldName only", command("OldName=source.tbk\r\n"), std::nullopt,
+                title + report("Bad file name or number"), std::nullopt, true},
+        RunCase{"missing target created empty", command(names), std::nullopt, title, Bytes{},
+                false},
+        RunCase{"two scripts, two tagged", command(names + "TaggedObjs=2\r\n"), twoScripts(),
+                title + " 1  /  2\r\n 2  /  2\r\n", blanked(twoScripts()), false},
+        RunCase{"two scripts stamped", command(names + "TaggedObjs=2\r\nMessage= Gone \r\n"),
+                twoScripts(), title + " 1  /  2\r\n 2  /  2\r\n", blanked(twoScripts(), "Gone"),
+                false},
+        RunCase{"two scripts, three tagged", command(names + "TaggedObjs=3\r\n"), twoScripts(),
+                title + " 1  /  3\r\n 2  /  3\r\n" + errorRow +
+                    "\r\nBook 'tagged.tbk' may be corrupt.\r\nThe Toolbook pass tagged 3 scripts, "
+                    "but this pass modified 2 tags.\r\n" +
+                    pressAnyKey,
+                blanked(twoScripts()), false, "k"},
+        RunCase{"dash among the first 16 bytes", command(names + "TaggedObjs=2\r\n"),
+                bytesOf("0123456789-abcdef" + std::string(200, 'z')),
+                title + report("Bad record number"),
+                bytesOf("0123456789-abcdef" + std::string(200, 'z')), true},
+        RunCase{"target is the command file",
+                command("OldName=source.tbk\r\nNewName=!!!!!!!!.!!C\r\n"), std::nullopt,
+                title + report("File already open"), std::nullopt, true},
+        RunCase{"TaggedObjs too large", command(names + "TaggedObjs=3000000000\r\n"), twoScripts(),
+                title + errorRow + "This program was not launched from ToolBook.\r\n" + pressAnyKey,
+                twoScripts(), true}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST(ProgramEnd, ReadOnlyCommandFileIsReportedAfterThePatch) {
+    testing::TempDir dir;
+    auto path = dir.write(commandName, command(names + "TaggedObjs=2\r\n"));
+    dir.write("tagged.tbk", twoScripts());
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    auto result = testing::runProgram(dir);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(withoutAddress(result.output),
+              title + " 1  /  2\r\n 2  /  2\r\n" + report("Path/File access error"));
+    EXPECT_EQ(dir.read("tagged.tbk"), blanked(twoScripts()));
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST(ProgramEnd, FullDiskIsReportedAndKeepsWhatWasWritten) {
+    testing::TempDir dir;
+    dir.write(commandName, command(names + "TaggedObjs=1\r\n"));
+    // One script whose length runs far past the end of the book.
+    Bytes book(64, 'b');
+    Text marker = tagMarker();
+    book[30] = 0x00;
+    book[31] = 0x40;  // 16384 bytes
+    std::copy(marker.begin(), marker.end(), book.begin() + 32);
+    dir.write("tagged.tbk", book);
+    auto result = testing::runProgram(dir, "", 4096);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(withoutAddress(result.output), title + " 1  /  1\r\n" + report("Disk full"));
+    Bytes after = dir.read("tagged.tbk");
+    EXPECT_EQ(after.size(), 4096u);
+    EXPECT_EQ(Bytes(after.begin() + 30, after.end()), Bytes(4096 - 30, 0));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / commandName));
+}
+
+TEST(ProgramEnd, EmptyStandardInputEndsTheErrorScreen) {
+    testing::TempDir dir;
+    auto result = testing::runProgram(dir, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.output.find(pressAnyKey), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              0);  // nothing created
+}
+
+}  // namespace
+}  // namespace quillfader

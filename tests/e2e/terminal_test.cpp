@@ -1,0 +1,156 @@
+// The program on a real terminal: tmux at 80x25.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "helpers/test_helpers.h"
+#include "patcher/tag_marker.h"
+#include "tmux_session.h"
+
+namespace quillfader {
+namespace {
+
+using testing::Bytes;
+using testing::TmuxSession;
+
+class TerminalRun : public ::testing::Test {
+  protected:
+    testing::TempDir dir;
+
+    void SetUp() override {
+        if (!testing::haveTmux()) GTEST_SKIP() << "SKIPPED: tmux is not installed";
+    }
+
+    void writeCommandFile(const std::string& newName, int tagged) {
+        dir.write("!!!!!!!!.!!C", "[Quillfader]\r\nOldName=source.tbk\r\nNewName=" + newName +
+                                      "\r\nTaggedObjs=" + std::to_string(tagged) + "\r\n");
+    }
+    void writeBook(const std::string& name, int scripts) {
+        Bytes book(40 + 40 * scripts, 'b');
+        Text marker = tagMarker();
+        for (int s = 0; s < scripts; ++s) {
+            std::size_t word = 30 + 40 * static_cast<std::size_t>(s);
+            book[word] = 20;
+            book[word + 1] = 0;
+            std::copy(marker.begin(), marker.end(), book.begin() + static_cast<long>(word) + 2);
+        }
+        dir.write(name, book);
+    }
+    // The program in the session, with the terminal's mode taken before and
+    // after, and its exit status left in a file.
+    std::string command(const std::string& before = "") {
+        std::string d = testing::shellQuote(dir.path().string());
+        return "cd " + d + " && stty -a > stty.before; " + before +
+               "LANG=C.UTF-8 " QUILLFADER_PATH "; echo $? > rc; stty -a > stty.after; sleep 600";
+    }
+    bool ended(TmuxSession& tmux) {
+        return tmux.waitFor([&] { return std::filesystem::exists(dir.path() / "rc"); });
+    }
+    std::string file(const std::string& name) {
+        Bytes bytes = dir.read(name);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    void expectRestored(TmuxSession& tmux) {
+        ASSERT_TRUE(
+            tmux.waitFor([&] { return std::filesystem::exists(dir.path() / "stty.after"); }));
+        EXPECT_EQ(file("stty.after"), file("stty.before"));
+        EXPECT_EQ(file("rc"), "0\n");
+        EXPECT_EQ(tmux.format("#{cursor_flag}"), "1");  // the cursor shows again
+    }
+};
+
+TEST_F(TerminalRun, TitleProgressAndASilentEnd) {
+    writeCommandFile("book.tbk", 2);
+    writeBook("book.tbk", 2);
+    TmuxSession tmux(command());
+    ASSERT_TRUE(ended(tmux));
+    auto rows = tmux.rows();
+    EXPECT_EQ(rows[2], std::string(26, ' ') + "Shareware Quillfader - V1.3");
+    EXPECT_EQ(rows[11], "Working..... 2  /  2");
+    EXPECT_EQ(tmux.format("#{cursor_y},#{cursor_x}"), "12,0");  // row 13, column 1
+    auto styled = tmux.rows(true);
+    EXPECT_NE(styled[11].find("\x1b[5m"), std::string::npos) << styled[11];  // blinking
+    expectRestored(tmux);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "!!!!!!!!.!!C"));
+}
+
+TEST_F(TerminalRun, ErrorScreenWaitsForAKey) {
+    const std::pair<const char*, const char*> keys[] = {
+        {"F1", "F1"}, {"Esc", "Escape"}, {"Ctrl+C", "C-c"}};
+    for (auto [what, key] : keys) {
+        std::filesystem::remove(dir.path() / "rc");
+        writeCommandFile("book.tbk", 3);
+        writeBook("book.tbk", 2);
+        TmuxSession tmux(command());
+        ASSERT_TRUE(tmux.waitForText(23, "Press any key to EXIT.")) << what;
+        auto rows = tmux.rows();
+        EXPECT_EQ(rows[11], "ERROR:") << what;
+        EXPECT_EQ(rows[12], "Book 'book.tbk' may be corrupt.");
+        EXPECT_EQ(rows[13], "The Toolbook pass tagged 3 scripts, but this pass modified 2 tags.");
+        EXPECT_EQ(rows[22], std::string(28, ' ') + "Press any key to EXIT.");
+        auto styled = tmux.rows(true);
+        EXPECT_NE(styled[11].find("\x1b[5m"), std::string::npos) << styled[11];
+        EXPECT_NE(styled[11].find("91m"), std::string::npos) << styled[11];  // light red
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "rc")) << what << ": did not wait";
+        tmux.sendKeys(key);
+        ASSERT_TRUE(ended(tmux)) << what;
+        EXPECT_EQ(tmux.format("#{cursor_y},#{cursor_x}"), "23,0") << what;  // row 24
+        expectRestored(tmux);
+    }
+}
+
+TEST_F(TerminalRun, KeyTypedDuringTheRunEndsTheWaitAtOnce) {
+    writeCommandFile("book.tbk", 3);
+    writeBook("book.tbk", 2);
+    TmuxSession tmux(command("sleep 1; "));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tmux.sendKeys("x");
+    ASSERT_TRUE(ended(tmux));
+    EXPECT_EQ(tmux.rows()[22], std::string(28, ' ') + "Press any key to EXIT.");
+    expectRestored(tmux);
+}
+
+TEST_F(TerminalRun, CodePageGlyphsAndNoRawControlBytes) {
+    std::string name =
+        "a\x7F\x9B"
+        "b.tbk";  // DEL, and the 8-bit CSI
+    writeCommandFile(name, 3);
+    writeBook(name, 2);
+    TmuxSession tmux(command());
+    ASSERT_TRUE(tmux.waitForText(23, "Press any key to EXIT."));
+    EXPECT_EQ(tmux.rows()[12], "Book 'a\u2302\u00A2b.tbk' may be corrupt.");
+    tmux.sendKeys("Enter");
+    ASSERT_TRUE(ended(tmux));
+    expectRestored(tmux);
+}
+
+TEST_F(TerminalRun, FailureReportThenHitAnyKey) {
+    writeCommandFile("book.tbk", 1);
+    dir.write("book.tbk", std::string("0123-456789abcdefgh"));
+    TmuxSession tmux(command("sleep 1; "));
+    tmux.sendKeys("q");  // typed before the report: discarded, it does not end the wait
+    ASSERT_TRUE(tmux.waitFor([&] {
+        for (const auto& row : tmux.rows())
+            if (row.find("Hit any key to return to system") != std::string::npos) return true;
+        return false;
+    }));
+    auto rows = tmux.rows();
+    EXPECT_EQ(rows[11], "Working.....");
+    EXPECT_EQ(rows[12], "");
+    EXPECT_EQ(rows[13].rfind(
+                  "Bad record number in line No line number in module QUILLF13 at address ", 0),
+              0u)
+        << rows[13];
+    EXPECT_EQ(rows[15], "Hit any key to return to system");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "rc"));
+    tmux.sendKeys("k");
+    ASSERT_TRUE(ended(tmux));
+    expectRestored(tmux);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "!!!!!!!!.!!C"));
+}
+
+}  // namespace
+}  // namespace quillfader

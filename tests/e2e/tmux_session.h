@@ -1,0 +1,93 @@
+// A detached tmux session of 80x25 cells in which the program runs on a real
+// terminal; its screen is read back with capture-pane.
+#pragma once
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quillfader::testing {
+
+inline std::string shellOutput(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    std::array<char, 4096> buffer;
+    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        out.append(buffer.data(), got);
+    ::pclose(pipe);
+    return out;
+}
+
+inline std::string shellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+inline bool haveTmux() {
+    return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+class TmuxSession {
+  public:
+    // Runs the shell command in a new session.
+    explicit TmuxSession(const std::string& command) {
+        static int count = 0;
+        socket_ = "qf-test-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+        tmux("-f /dev/null new-session -d -x 80 -y 25 -s main " + shellQuote(command));
+    }
+    ~TmuxSession() { tmux("kill-server"); }
+
+    // The 25 rows as text without trailing blanks, or with their escape
+    // sequences.
+    std::vector<std::string> rows(bool withEscapes = false) {
+        std::vector<std::string> lines;
+        std::istringstream in(
+            tmux(std::string("capture-pane -p ") + (withEscapes ? "-e " : "") + "-t main"));
+        for (std::string line; std::getline(in, line);) {
+            if (!withEscapes) line.erase(line.find_last_not_of(' ') + 1);
+            lines.push_back(line);
+        }
+        lines.resize(25);
+        return lines;
+    }
+    void sendKeys(const std::string& keys) { tmux("send-keys -t main " + keys); }
+    std::string format(const std::string& f) {
+        std::string out = tmux("display-message -p -t main " + shellQuote(f));
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+    // Waits, a bounded while, for the condition.
+    bool waitFor(const std::function<bool()>& condition, int seconds = 10) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return condition();
+    }
+    bool waitForText(int row, const std::string& text, int seconds = 10) {
+        return waitFor(
+            [&] {
+                return rows()[static_cast<std::size_t>(row - 1)].find(text) != std::string::npos;
+            },
+            seconds);
+    }
+
+  private:
+    std::string tmux(const std::string& arguments) {
+        return shellOutput("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+    }
+    std::string socket_;
+};
+
+}  // namespace quillfader::testing
