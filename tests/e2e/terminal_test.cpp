@@ -101,6 +101,20 @@ TEST_F(TerminalRun, ErrorScreenWaitsForAKey) {
     }
 }
 
+TEST_F(TerminalRun, TerminationBySignalPutsTheTerminalBack) {
+    writeCommandFile("book.tbk", 3);
+    writeBook("book.tbk", 2);
+    TmuxSession tmux(command());
+    ASSERT_TRUE(tmux.waitForText(23, "Press any key to EXIT."));
+    EXPECT_EQ(tmux.format("#{cursor_flag}"), "0");  // hidden while the program runs
+    std::string shell = tmux.format("#{pane_pid}");
+    ASSERT_EQ(std::system(("pkill -TERM -P " + shell + " quillfader").c_str()), 0);
+    ASSERT_TRUE(tmux.waitFor([&] { return std::filesystem::exists(dir.path() / "stty.after"); }));
+    EXPECT_EQ(file("rc"), "143\n");  // ended by the signal
+    EXPECT_EQ(file("stty.after"), file("stty.before"));
+    EXPECT_EQ(tmux.format("#{cursor_flag}"), "1");
+}
+
 TEST_F(TerminalRun, KeyTypedDuringTheRunEndsTheWaitAtOnce) {
     writeCommandFile("book.tbk", 3);
     writeBook("book.tbk", 2);

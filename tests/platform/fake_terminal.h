@@ -21,6 +21,7 @@ class FakeTerminal : public Terminal {
     std::deque<KeyPress> keys;
     bool restored = false;
     bool breakCheckingOff = false;
+    int breakCheckingSwitches = 0;
 
     ScreenSize size() override { return screenSize; }
     void draw(std::span<const ScreenCell> cells, ScreenSize) override {
@@ -40,7 +41,10 @@ class FakeTerminal : public Terminal {
     }
     void discardKeys() override { keys.clear(); }
     void beginPlainText(int, int) override {}
-    void switchBreakCheckingOff() override { breakCheckingOff = true; }
+    void switchBreakCheckingOff() override {
+        breakCheckingOff = true;
+        ++breakCheckingSwitches;
+    }
     void restoreBreakChecking() override { breakCheckingOff = false; }
     void restore(int, int) override { restored = true; }
 };
@@ -61,6 +65,29 @@ class FakeStreams : public StandardStreams {
         input.pop_front();
         return byte;
     }
+};
+
+}  // namespace quillfader::testing
+
+namespace quillfader::testing {
+
+// Hands a test's own terminal to code that takes ownership of one.
+class BorrowedTerminal : public Terminal {
+  public:
+    explicit BorrowedTerminal(Terminal& terminal) : t_(terminal) {}
+    ScreenSize size() override { return t_.size(); }
+    void draw(std::span<const ScreenCell> cells, ScreenSize size) override { t_.draw(cells, size); }
+    void beep() override { t_.beep(); }
+    std::optional<KeyPress> readKey() override { return t_.readKey(); }
+    void waitForKey() override { t_.waitForKey(); }
+    void discardKeys() override { t_.discardKeys(); }
+    void beginPlainText(int row, int column) override { t_.beginPlainText(row, column); }
+    void switchBreakCheckingOff() override { t_.switchBreakCheckingOff(); }
+    void restoreBreakChecking() override { t_.restoreBreakChecking(); }
+    void restore(int row, int column) override { t_.restore(row, column); }
+
+  private:
+    Terminal& t_;
 };
 
 }  // namespace quillfader::testing

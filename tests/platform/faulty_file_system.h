@@ -21,7 +21,11 @@ class FaultyFileSystem : public PosixFileSystem {
     void failWrites(FsFault fault) { writeFault_ = fault; }
     // Lets at most this many bytes of the next write reach the file.
     void shortenNextWrite(std::size_t bytes) { shortWrite_ = bytes; }
-    void failCloses(FsFault fault) { closeFault_ = fault; }
+    // Refuses every close after the first `skip` ones.
+    void failCloses(FsFault fault, int skip = 0) {
+        closeFault_ = fault;
+        closesToSkip_ = skip;
+    }
     void failSync(FsFault fault) { syncFault_ = fault; }
     void refuseRemove(FsFault fault) { removeFault_ = fault; }
     void loseCurrentDirectory() { noCurrentDirectory_ = true; }
@@ -50,7 +54,7 @@ class FaultyFileSystem : public PosixFileSystem {
     }
     void close(FileHandle handle) override {
         PosixFileSystem::close(handle);
-        if (closeFault_) throw FsFailure{*closeFault_};
+        if (closeFault_ && closesToSkip_-- <= 0) throw FsFailure{*closeFault_};
     }
     std::size_t readAt(FileHandle handle, std::uint64_t offset,
                        std::span<std::uint8_t> buffer) override {
@@ -97,6 +101,7 @@ class FaultyFileSystem : public PosixFileSystem {
         removeFault_;
     std::optional<std::size_t> shortWrite_, maxPath_;
     bool noCurrentDirectory_ = false;
+    int closesToSkip_ = 0;
 };
 
 }  // namespace quillfader::testing
