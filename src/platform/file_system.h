@@ -24,11 +24,21 @@ enum class FsFault {
     BadOffset,
     DeviceIo,
     NoDevice,
+    NotReady,    // a drive with no disk in it
+    MediaError,  // a disk the system cannot read
     Other,
 };
 
 struct FsFailure {
     FsFault fault;
+};
+
+// How the system names files.
+struct PathRules {
+    // "C:" prefixes with a current directory per drive, and letters that the
+    // canonical path upper-cases.
+    bool driveLetters = false;
+    char separator = '/';  // between the parts of a canonical path
 };
 
 enum class Access { ReadWrite, WriteOnly, ReadOnly };
@@ -74,9 +84,12 @@ class FileSystem {
     virtual std::optional<FileStatus> status(const std::string& path) = 0;
     virtual void remove(const std::string& path) = 0;
 
-    // The absolute current directory with "/" between parts; nothing when the
-    // system cannot tell.
-    virtual std::optional<std::string> currentDirectory() = 0;
+    virtual PathRules pathRules() const = 0;
+    // With drive letters, the current drive; nothing when there is none.
+    virtual std::optional<char> currentDrive() = 0;
+    // The absolute current directory (of that drive, with drive letters), its
+    // parts between separators; nothing when the system cannot tell.
+    virtual std::optional<std::string> currentDirectory(char drive) = 0;
     // The longest path the system accepts, in bytes.
     virtual std::size_t maxPathLength() const = 0;
 };

@@ -168,7 +168,7 @@ void PosixFileSystem::remove(const std::string& path) {
     throw FsFailure{openFault(error, path)};
 }
 
-std::optional<std::string> PosixFileSystem::currentDirectory() {
+std::optional<std::string> PosixFileSystem::currentDirectory(char) {
     std::vector<char> buffer(256);
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
         if (errno != ERANGE) return std::nullopt;

@@ -19,7 +19,9 @@ class PosixFileSystem : public FileSystem {
     FileIdentity identity(FileHandle handle) override;
     std::optional<FileStatus> status(const std::string& path) override;
     void remove(const std::string& path) override;
-    std::optional<std::string> currentDirectory() override;
+    PathRules pathRules() const override { return {false, '/'}; }
+    std::optional<char> currentDrive() override { return std::nullopt; }
+    std::optional<std::string> currentDirectory(char drive) override;
     std::size_t maxPathLength() const override;
 };
 

@@ -33,6 +33,10 @@ int faultError(FsFault fault) {
             return err::DeviceUnavailable;
         case FsFault::DeviceIo:
             return err::DeviceIoError;
+        case FsFault::NotReady:
+            return err::DiskNotReady;
+        case FsFault::MediaError:
+            return err::DiskMediaError;
         case FsFault::NameTooLong:
             return err::BadFileName;
         case FsFault::BadOffset:

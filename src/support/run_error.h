@@ -46,6 +46,7 @@ inline constexpr int TooManyFiles = 67;
 inline constexpr int DeviceUnavailable = 68;
 inline constexpr int PermissionDenied = 70;
 inline constexpr int DiskNotReady = 71;
+inline constexpr int DiskMediaError = 72;
 inline constexpr int PathFileAccessError = 75;
 inline constexpr int PathNotFound = 76;
 }  // namespace err

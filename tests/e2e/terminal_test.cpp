@@ -38,11 +38,13 @@ class TerminalRun : public ::testing::Test {
         dir.write(name, book);
     }
     // The program in the session, with the terminal's mode taken before and
-    // after, and its exit status left in a file.
+    // after, and its exit status left in a file; each file appears whole.
     std::string command(const std::string& before = "") {
         std::string d = testing::shellQuote(dir.path().string());
         return "cd " + d + " && stty -a > stty.before; " + before +
-               "LANG=C.UTF-8 " QUILLFADER_PATH "; echo $? > rc; stty -a > stty.after; sleep 600";
+               "LANG=C.UTF-8 " QUILLFADER_PATH
+               "; echo $? > rc.new; mv rc.new rc; "
+               "stty -a > stty.new; mv stty.new stty.after; sleep 600";
     }
     bool ended(TmuxSession& tmux) {
         return tmux.waitFor([&] { return std::filesystem::exists(dir.path() / "rc"); });

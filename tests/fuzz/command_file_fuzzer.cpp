@@ -34,7 +34,9 @@ class OneFileSystem : public FileSystem {
         return FileStatus{{1, 1}, true, true};
     }
     void remove(const std::string&) override { std::abort(); }
-    std::optional<std::string> currentDirectory() override { return "/fuzz"; }
+    PathRules pathRules() const override { return {}; }
+    std::optional<char> currentDrive() override { return std::nullopt; }
+    std::optional<std::string> currentDirectory(char) override { return "/fuzz"; }
     std::size_t maxPathLength() const override { return 4095; }
 
   private:

@@ -82,9 +82,9 @@ class FaultyFileSystem : public PosixFileSystem {
         if (removeFault_) throw FsFailure{*removeFault_};
         PosixFileSystem::remove(path);
     }
-    std::optional<std::string> currentDirectory() override {
+    std::optional<std::string> currentDirectory(char drive) override {
         if (noCurrentDirectory_) return std::nullopt;
-        return PosixFileSystem::currentDirectory();
+        return PosixFileSystem::currentDirectory(drive);
     }
     std::size_t maxPathLength() const override {
         return maxPath_ ? *maxPath_ : PosixFileSystem::maxPathLength();
