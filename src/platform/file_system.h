@@ -24,6 +24,7 @@ enum class FsFault {
     BadOffset,
     DeviceIo,
     NoDevice,
+    WriteFault,
     NotReady,    // a drive with no disk in it
     MediaError,  // a disk the system cannot read
     Other,

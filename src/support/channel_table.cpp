@@ -33,6 +33,8 @@ int faultError(FsFault fault) {
             return err::DeviceUnavailable;
         case FsFault::DeviceIo:
             return err::DeviceIoError;
+        case FsFault::WriteFault:
+            return err::DeviceFault;
         case FsFault::NotReady:
             return err::DiskNotReady;
         case FsFault::MediaError:

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "command/command_file.h"
 #include "helpers/test_helpers.h"
@@ -36,9 +39,14 @@ TEST_F(DeleteCommandFile, MissingFileOrADirectoryIsNotFound) {
 
 TEST_F(DeleteCommandFile, FileOpenOnAChannelIsRefused) {
     write();
+    std::vector<std::string> spellings = {"!!!!!!!!.!!C", "./!!!!!!!!.!!C"};
+#ifdef _WIN32
+    spellings.push_back("!!!!!!!!.!!c");  // letter case does not name another file here
+#else
     std::filesystem::create_symlink(command, dir.path() / "book.tbk");
-    const char* spellings[] = {"!!!!!!!!.!!C", "./!!!!!!!!.!!C", "book.tbk"};
-    for (const char* name : spellings) {
+    spellings.push_back("book.tbk");
+#endif
+    for (const auto& name : spellings) {
         table.open(2, name, ChannelMode::Byte);
         EXPECT_EQ(errorOf([&] { deleteCommandFile(table); }), 55) << name;
         EXPECT_TRUE(std::filesystem::exists(command));
@@ -64,6 +72,7 @@ TEST_F(DeleteCommandFile, RefusedDeletionByReason) {
     EXPECT_TRUE(std::filesystem::exists(command));
 }
 
+#ifndef _WIN32
 TEST_F(DeleteCommandFile, RefusedDeletionInALockedFolder) {
     write();
     std::filesystem::path locked = dir.path() / "locked";
@@ -77,6 +86,8 @@ TEST_F(DeleteCommandFile, RefusedDeletionInALockedFolder) {
         locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_EQ(errorOf([&] { deleteCommandFile(table); }), 75);
 }
+
+#endif
 
 }  // namespace
 }  // namespace quillfader

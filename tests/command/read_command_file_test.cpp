@@ -142,9 +142,8 @@ TEST(ReadCommandFileOpen, RefusalsOfTheOpen) {
                                                 {FsFault::AccessDenied, 75}};
     for (auto [fault, error] : refusals) {
         testing::FaultyFileSystem fs;
-        fs.refuseOpen(std::filesystem::current_path().string() + "/" + std::string(commandFileName),
-                      fault);
         ChannelTable table(fs);
+        fs.refuseOpen(table.canonicalPath(Text(commandFileName)).path, fault);
         CommandFile record;
         EXPECT_EQ(errorOf([&] { readCommandFile(table, record); }), error);
     }

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 
 namespace quillfader::testing {
 
-class FaultyFileSystem : public PosixFileSystem {
+class FaultyFileSystem : public NativeFileSystem {
   public:
     // Refuses the open of path with this access (any access when unset).
     void refuseOpen(std::string path, FsFault fault, std::optional<Access> access = {}) {
@@ -46,21 +46,21 @@ class FaultyFileSystem : public PosixFileSystem {
         for (const auto& refusal : openRefusals_)
             if (refusal.path == path && (!refusal.access || *refusal.access == access))
                 throw FsFailure{refusal.fault};
-        return PosixFileSystem::open(path, access);
+        return NativeFileSystem::open(path, access);
     }
     FileHandle create(const std::string& path) override {
         if (createFault_) throw FsFailure{*createFault_};
-        return PosixFileSystem::create(path);
+        return NativeFileSystem::create(path);
     }
     void close(FileHandle handle) override {
-        PosixFileSystem::close(handle);
+        NativeFileSystem::close(handle);
         if (closeFault_ && closesToSkip_-- <= 0) throw FsFailure{*closeFault_};
     }
     std::size_t readAt(FileHandle handle, std::uint64_t offset,
                        std::span<std::uint8_t> buffer) override {
         ++reads;
         if (readFault_) throw FsFailure{*readFault_};
-        return PosixFileSystem::readAt(handle, offset, buffer);
+        return NativeFileSystem::readAt(handle, offset, buffer);
     }
     std::size_t writeAt(FileHandle handle, std::uint64_t offset,
                         std::span<const std::uint8_t> bytes) override {
@@ -70,24 +70,24 @@ class FaultyFileSystem : public PosixFileSystem {
         if (shortWrite_) {
             auto limit = std::min(*shortWrite_, bytes.size());
             shortWrite_.reset();
-            return PosixFileSystem::writeAt(handle, offset, bytes.first(limit));
+            return NativeFileSystem::writeAt(handle, offset, bytes.first(limit));
         }
-        return PosixFileSystem::writeAt(handle, offset, bytes);
+        return NativeFileSystem::writeAt(handle, offset, bytes);
     }
     void sync(FileHandle handle) override {
         if (syncFault_) throw FsFailure{*syncFault_};
-        PosixFileSystem::sync(handle);
+        NativeFileSystem::sync(handle);
     }
     void remove(const std::string& path) override {
         if (removeFault_) throw FsFailure{*removeFault_};
-        PosixFileSystem::remove(path);
+        NativeFileSystem::remove(path);
     }
     std::optional<std::string> currentDirectory(char drive) override {
         if (noCurrentDirectory_) return std::nullopt;
-        return PosixFileSystem::currentDirectory(drive);
+        return NativeFileSystem::currentDirectory(drive);
     }
     std::size_t maxPathLength() const override {
-        return maxPath_ ? *maxPath_ : PosixFileSystem::maxPathLength();
+        return maxPath_ ? *maxPath_ : NativeFileSystem::maxPathLength();
     }
 
   private:

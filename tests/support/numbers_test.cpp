@@ -83,17 +83,21 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"12345678901234567890%", 0, 13}),
     byIndex);
 
+Text spaced(const char* head, std::size_t blanks, const char* tail) {
+    return Text(head).append(blanks, ' ').append(tail);
+}
+
 TEST(ReadNumber, LooksAtNoMoreThan255Characters) {
-    // The window counts from the first character that decides the form, the
-    // skipped blanks in front of it not included.
-    EXPECT_EQ(readNumber(std::string(10, ' ') + std::string(254, ' ') + "7"), 7);
-    EXPECT_EQ(readNumber(std::string(255, ' ') + "7"), 7);  // all leading: skipped
-    EXPECT_EQ(readNumber("1" + std::string(254, ' ') + "2"), 1);
-    EXPECT_EQ(readNumber("1" + std::string(253, ' ') + "2"), 12);
+    // The window counts from the first character that decides the form; the
+    // blanks skipped in front of it do not count.
+    EXPECT_EQ(readNumber(spaced("", 300, "7")), 7);
+    EXPECT_EQ(readNumber(spaced("1", 254, "2")), 1);
+    EXPECT_EQ(readNumber(spaced("1", 253, "2")), 12);
+    EXPECT_EQ(readNumber(spaced(" \t1", 253, "2")), 12);
     // A mark beyond the window is not seen.
-    EXPECT_EQ(readNumber("1.5" + std::string(252, ' ') + "%"), 1.5);
-    EXPECT_EQ(errorOf([] { readNumber("1.5" + std::string(251, ' ') + "%"); }), 13);
-    EXPECT_EQ(readNumber("&H" + std::string(255, '0') + "1"), 0);
+    EXPECT_EQ(readNumber(spaced("1.5", 252, "%")), 1.5);
+    EXPECT_EQ(errorOf([] { readNumber(spaced("1.5", 251, "%")); }), 13);
+    EXPECT_EQ(readNumber(Text("&H").append(255, '0').append("1")), 0);
 }
 
 TEST(ReadNumber, IsTheNearestDouble) {

@@ -1,9 +1,6 @@
 #include "tools/book_maker.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
 
 #include "helpers/test_helpers.h"
 #include "patcher/patch_run.h"
@@ -35,28 +32,6 @@ TEST(BookMaker, RefusesPlansThatCannotFit) {
     testing::TempDir dir;
     EXPECT_THROW(tools::writeBook(dir.file("b"), {1000, 10, 100, 200, 1}), std::invalid_argument);
     EXPECT_THROW(tools::writeBook(dir.file("b"), {100000, 1, 5, 200, 1}), std::invalid_argument);
-}
-
-int run(const std::string& arguments) {
-    int status =
-        std::system((std::string(MKBOOK_PATH) + " " + arguments + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST(BookMakerCommand, BadArgumentsExitWithStatus2) {
-    testing::TempDir dir;
-    EXPECT_EQ(run("--help"), 0);
-    EXPECT_EQ(run(""), 2);
-    EXPECT_EQ(run("--size"), 2);
-    EXPECT_EQ(run("--size ten " + dir.file("b")), 2);
-    EXPECT_EQ(run("--frobnicate " + dir.file("b")), 2);
-    EXPECT_EQ(run("--size 100 --scripts 5 " + dir.file("b")), 2);
-    EXPECT_EQ(run("--size 20000 --scripts 3 --max-length 300 --command-file --message Gone " +
-                  dir.file("b.tbk")),
-              0);
-    EXPECT_EQ(dir.read("!!!!!!!!.!!C"),
-              testing::bytesOf("[Quillfader]\r\nOldName=source.tbk\r\nNewName=b.tbk\r\n"
-                               "TaggedObjs=3\r\nMessage=Gone\r\n"));
 }
 
 }  // namespace

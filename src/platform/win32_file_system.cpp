@@ -1,0 +1,205 @@
+#include "platform/win32_file_system.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
+
+#include "platform/win32_text.h"
+
+namespace quillfader {
+namespace {
+
+FsFault faultOf(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+            return FsFault::FileMissing;
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+            return FsFault::DirectoryMissing;
+        case ERROR_ACCESS_DENIED:
+            return FsFault::AccessDenied;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return FsFault::SharingViolation;
+        case ERROR_WRITE_PROTECT:
+            return FsFault::WriteProtected;
+        case ERROR_BAD_UNIT:
+        case ERROR_DEV_NOT_EXIST:
+            return FsFault::NoDevice;
+        case ERROR_WRITE_FAULT:
+            return FsFault::WriteFault;
+        case ERROR_NOT_READY:
+            return FsFault::NotReady;
+        case ERROR_NOT_DOS_DISK:
+        case ERROR_UNRECOGNIZED_MEDIA:
+            return FsFault::MediaError;
+        case ERROR_CRC:
+        case ERROR_SEEK:
+        case ERROR_SECTOR_NOT_FOUND:
+        case ERROR_READ_FAULT:
+        case ERROR_GEN_FAILURE:
+        case ERROR_IO_DEVICE:
+            return FsFault::DeviceIo;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return FsFault::NameTooLong;
+        case ERROR_NEGATIVE_SEEK:
+            return FsFault::BadOffset;
+        default:
+            return FsFault::Other;
+    }
+}
+
+[[noreturn]] void fail() {
+    throw FsFailure{faultOf(GetLastError())};
+}
+
+HANDLE native(FileHandle handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+OVERLAPPED at(std::uint64_t offset) {
+    OVERLAPPED o{};
+    o.Offset = static_cast<DWORD>(offset);
+    o.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return o;
+}
+
+FileIdentity identityOf(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) fail();
+    return {info.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+}  // namespace
+
+FileHandle Win32FileSystem::open(const std::string& path, Access access) {
+    DWORD rights = access == Access::ReadWrite   ? GENERIC_READ | GENERIC_WRITE
+                   : access == Access::WriteOnly ? GENERIC_WRITE
+                                                 : GENERIC_READ;
+    HANDLE h = CreateFileW(wideFromBytes(path).c_str(), rights, shareAll, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) fail();
+    // Devices (CON, NUL, COM1 and the like) are not files to patch.
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        throw FsFailure{FsFault::NotRegularFile};
+    }
+    return reinterpret_cast<FileHandle>(h);
+}
+
+FileHandle Win32FileSystem::create(const std::string& path) {
+    HANDLE h = CreateFileW(wideFromBytes(path).c_str(), GENERIC_READ | GENERIC_WRITE, shareAll,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return reinterpret_cast<FileHandle>(h);
+    DWORD error = GetLastError();
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_CANNOT_MAKE)
+        throw FsFailure{FsFault::DirectoryFull};
+    throw FsFailure{faultOf(error)};
+}
+
+void Win32FileSystem::close(FileHandle handle) {
+    if (!CloseHandle(native(handle))) fail();
+}
+
+std::size_t Win32FileSystem::readAt(FileHandle handle, std::uint64_t offset,
+                                    std::span<std::uint8_t> buffer) {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        OVERLAPPED o = at(offset + done);
+        DWORD got = 0;
+        if (!ReadFile(native(handle), buffer.data() + done,
+                      static_cast<DWORD>(buffer.size() - done), &got, &o)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) break;
+            fail();
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+std::size_t Win32FileSystem::writeAt(FileHandle handle, std::uint64_t offset,
+                                     std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        OVERLAPPED o = at(offset + done);
+        DWORD put = 0;
+        if (!WriteFile(native(handle), bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
+                       &put, &o)) {
+            DWORD error = GetLastError();
+            if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) break;
+            throw FsFailure{faultOf(error)};
+        }
+        if (put == 0) break;
+        done += put;
+    }
+    return done;
+}
+
+void Win32FileSystem::sync(FileHandle handle) {
+    if (!FlushFileBuffers(native(handle))) {
+        FsFault fault = faultOf(GetLastError());
+        throw FsFailure{fault == FsFault::DeviceIo ? fault : FsFault::Other};
+    }
+}
+
+FileIdentity Win32FileSystem::identity(FileHandle handle) {
+    return identityOf(native(handle));
+}
+
+std::optional<FileStatus> Win32FileSystem::status(const std::string& path) {
+    std::wstring wide = wideFromBytes(path);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    FileStatus status;
+    // Hidden and system files are not ordinary files to the lookup.
+    status.regular = !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
+                                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    status.writable = !(attributes & FILE_ATTRIBUTE_READONLY);
+    HANDLE h = CreateFileW(wide.c_str(), 0, shareAll | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        try {
+            status.identity = identityOf(h);
+        } catch (const FsFailure&) {
+        }
+        CloseHandle(h);
+    }
+    return status;
+}
+
+void Win32FileSystem::remove(const std::string& path) {
+    if (!DeleteFileW(wideFromBytes(path).c_str())) fail();
+}
+
+std::optional<char> Win32FileSystem::currentDrive() {
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetCurrentDirectoryW(MAX_PATH, buffer);
+    if (n < 2 || n >= MAX_PATH || buffer[1] != L':') return std::nullopt;  // a UNC directory
+    return static_cast<char>(std::towupper(buffer[0]));
+}
+
+std::optional<std::string> Win32FileSystem::currentDirectory(char drive) {
+    wchar_t root[] = {static_cast<wchar_t>(drive), L':', L'\\', 0};
+    if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) return std::nullopt;
+    wchar_t here[] = {static_cast<wchar_t>(drive), L':', L'.', 0};
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetFullPathNameW(here, MAX_PATH, buffer, nullptr);
+    if (n == 0 || n >= MAX_PATH) return std::nullopt;
+    return bytesFromWide(std::wstring(buffer, n));
+}
+
+std::size_t Win32FileSystem::maxPathLength() const {
+    return MAX_PATH - 1;
+}
+
+FileSystem& systemFileSystem() {
+    static Win32FileSystem instance;
+    return instance;
+}
+
+}  // namespace quillfader
