@@ -81,9 +81,14 @@ void ConsoleScreen::writeCount(std::int32_t count, bool lineEnd) {
     writeText(printedNumberText(count), lineEnd);
 }
 
+// An item that does not fit into the rest of the row starts a new one; from
+// column 1 it is written however long it is.
+bool ConsoleScreen::fitsFrom(int column, const Text& item) const {
+    return column == 1 || static_cast<int>(item.size()) <= size_.columns - column + 1;
+}
+
 void ConsoleScreen::writeItem(const Text& item, bool lineEnd) {
-    // An item that does not fit into the rest of the row starts a new one.
-    if (column_ != 1 && static_cast<int>(item.size()) > size_.columns - column_ + 1) lineBreak();
+    if (!fitsFrom(column_, item)) lineBreak();
     for (char c : item) character(static_cast<std::uint8_t>(c));
     if (lineEnd) lineBreak();
 }
@@ -94,8 +99,7 @@ void ConsoleScreen::writeItemToStream(const Text& item, bool lineEnd) {
         out += "\r\n";
         streamColumn_ = 1;
     };
-    if (streamColumn_ != 1 && static_cast<int>(item.size()) > size_.columns - streamColumn_ + 1)
-        newLine();
+    if (!fitsFrom(streamColumn_, item)) newLine();
     for (char c : item) {
         switch (c) {
             case '\r':

@@ -53,6 +53,7 @@ class ConsoleScreen {
     StandardStreams& streams() const { return streams_; }
 
   private:
+    bool fitsFrom(int column, const Text& item) const;
     void writeItem(const Text& item, bool lineEnd);
     void writeItemToStream(const Text& item, bool lineEnd);
     void character(std::uint8_t code);

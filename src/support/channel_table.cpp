@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include "support/run_error.h"
-
 namespace quillfader {
 
 namespace {
@@ -11,16 +9,6 @@ constexpr std::int64_t maxPosition = 2147483647;
 
 Access weaker(Access access) {
     return access == Access::ReadWrite ? Access::WriteOnly : Access::ReadOnly;
-}
-
-// Runs a file-system call, turning its refusal into the channel's error.
-template <class Call>
-auto refusalsRaised(Call&& call, Where where) {
-    try {
-        return call();
-    } catch (const FsFailure& failure) {
-        throw RunError(faultError(failure.fault), where);
-    }
 }
 }  // namespace
 

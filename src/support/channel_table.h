@@ -11,6 +11,7 @@
 
 #include "platform/file_system.h"
 #include "support/canonical_path.h"
+#include "support/run_error.h"
 #include "support/text.h"
 
 namespace quillfader {
@@ -81,5 +82,15 @@ class ChannelTable {
 
 // The error for a refusal of the file system that needs no step of its own.
 int faultError(FsFault fault);
+
+// Runs a file-system call, turning its refusal into that error.
+template <class Call>
+auto refusalsRaised(Call&& call, Where where) {
+    try {
+        return call();
+    } catch (const FsFailure& failure) {
+        throw RunError(faultError(failure.fault), where);
+    }
+}
 
 }  // namespace quillfader

@@ -14,13 +14,12 @@ int TextInputChannel::peek(BinaryChannel& channel, Where where) {
     LineBuffer& buffer = channel.line;
     if (buffer.ended) return -1;
     if (buffer.next == buffer.count) {
-        std::size_t got = 0;
-        try {
-            got = channels_.fileSystem().readAt(
-                channel.handle, static_cast<std::uint64_t>(channel.position), buffer.bytes);
-        } catch (const FsFailure& failure) {
-            throw RunError(faultError(failure.fault), where);
-        }
+        std::size_t got = refusalsRaised(
+            [&] {
+                return channels_.fileSystem().readAt(
+                    channel.handle, static_cast<std::uint64_t>(channel.position), buffer.bytes);
+            },
+            where);
         channel.position += static_cast<std::int64_t>(got);
         buffer.next = 0;
         buffer.count = got;
