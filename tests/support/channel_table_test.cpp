@@ -291,6 +291,7 @@ TEST_F(ChannelTest, CreateThenReopenRefusedLeavesTheEmptyFile) {
 }
 
 TEST_F(ChannelTest, RealRefusals) {
+    numbered(4);
     std::filesystem::create_directory(dir.path() / "folder");
     ::mkfifo(dir.file("fifo").c_str(), 0600);
     const std::tuple<std::string, ChannelMode, int> cases[] = {
@@ -301,6 +302,8 @@ TEST_F(ChannelTest, RealRefusals) {
         {dir.file("fifo"), ChannelMode::Byte, 75},  // and does not hang
         {dir.file("fifo"), ChannelMode::LineReading, 75},
         {dir.file("missing"), ChannelMode::LineReading, 53},
+        {dir.file("book.tbk/x"), ChannelMode::Byte, 76},           // through a file: ENOTDIR
+        {dir.file(std::string(300, 'n')), ChannelMode::Byte, 64},  // ENAMETOOLONG
     };
     for (const auto& [path, mode, error] : cases)
         EXPECT_EQ(errorOf([&] { table.open(1, path, mode); }), error) << path;
