@@ -8,7 +8,7 @@
 namespace quillfader {
 
 // The ten bytes that the first pass puts at the start of every script to go.
-// It is kept in two pieces so that this program's own files never hold it.
+// It is kept in two pieces so that the program's binary never holds it.
 inline Text tagMarker() {
     return joinText("--", "N1Ft3z3t");
 }
