@@ -39,12 +39,15 @@ int faultError(FsFault fault) {
 }
 
 ChannelTable::~ChannelTable() {
-    for (auto& channel : channels_) {
-        if (!channel) continue;
-        try {
-            fs_.close(channel->handle);
-        } catch (const FsFailure&) {
-        }
+    for (auto& channel : channels_)
+        if (channel) closeQuietly(channel->handle);
+}
+
+// For a handle given up because of another error, which is the one reported.
+void ChannelTable::closeQuietly(FileHandle handle) {
+    try {
+        fs_.close(handle);
+    } catch (const FsFailure&) {
     }
 }
 
@@ -72,10 +75,10 @@ void ChannelTable::open(int number, const Text& name, ChannelMode mode, Where wh
         channel->identity = fs_.identity(handle);
         channels_[number] = std::move(channel);
     } catch (const std::bad_alloc&) {
-        fs_.close(handle);
+        closeQuietly(handle);
         throw RunError(err::OutOfMemory, where);
     } catch (const FsFailure& failure) {
-        fs_.close(handle);
+        closeQuietly(handle);
         throw RunError(faultError(failure.fault), where);
     }
 }
@@ -179,11 +182,8 @@ void ChannelTable::writeAt(int number, std::int32_t position, std::span<const st
     ch.atEnd = false;
     if (put < bytes.size()) {
         // The disk took no more: the bytes written stay, the channel goes.
-        std::unique_ptr<BinaryChannel> closing = std::move(channels_[number]);
-        try {
-            fs_.close(closing->handle);
-        } catch (const FsFailure&) {
-        }
+        closeQuietly(channels_[number]->handle);
+        channels_[number].reset();
         throw RunError(err::DiskFull, where);
     }
 }

@@ -75,6 +75,7 @@ class ChannelTable {
     BinaryChannel& byteChannel(int number, Where where) const;
     FileHandle openByteMode(const Text& path, Access& access, Where where);
     FileHandle openLineMode(const Text& path, Where where);
+    void closeQuietly(FileHandle handle);
 
     FileSystem& fs_;
     std::array<std::unique_ptr<BinaryChannel>, maxChannel + 1> channels_;

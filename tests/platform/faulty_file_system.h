@@ -28,6 +28,7 @@ class FaultyFileSystem : public NativeFileSystem {
     }
     void failSync(FsFault fault) { syncFault_ = fault; }
     void refuseRemove(FsFault fault) { removeFault_ = fault; }
+    void failIdentity(FsFault fault) { identityFault_ = fault; }
     void loseCurrentDirectory() { noCurrentDirectory_ = true; }
     void setMaxPathLength(std::size_t length) { maxPath_ = length; }
 
@@ -78,6 +79,10 @@ class FaultyFileSystem : public NativeFileSystem {
         if (syncFault_) throw FsFailure{*syncFault_};
         NativeFileSystem::sync(handle);
     }
+    FileIdentity identity(FileHandle handle) override {
+        if (identityFault_) throw FsFailure{*identityFault_};
+        return NativeFileSystem::identity(handle);
+    }
     void remove(const std::string& path) override {
         if (removeFault_) throw FsFailure{*removeFault_};
         NativeFileSystem::remove(path);
@@ -98,7 +103,7 @@ class FaultyFileSystem : public NativeFileSystem {
     };
     std::vector<OpenRefusal> openRefusals_;
     std::optional<FsFault> createFault_, readFault_, writeFault_, closeFault_, syncFault_,
-        removeFault_;
+        removeFault_, identityFault_;
     std::optional<std::size_t> shortWrite_, maxPath_;
     bool noCurrentDirectory_ = false;
     int closesToSkip_ = 0;

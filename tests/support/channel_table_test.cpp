@@ -398,6 +398,14 @@ TEST_F(ChannelTest, RefusedCloseStillFreesTheChannel) {
     EXPECT_EQ(errorOf([&] { table.atEnd(2); }), 52);
 }
 
+TEST_F(ChannelTest, OpenThatFailsLateReportsItsOwnErrorEvenWhenTheCloseFails) {
+    auto path = numbered(4);
+    fs.failIdentity(FsFault::DeviceIo);
+    fs.failCloses(FsFault::Other);
+    EXPECT_EQ(errorOf([&] { table.open(1, path, ChannelMode::Byte); }), 57);
+    EXPECT_EQ(errorOf([&] { table.atEnd(1); }), 52);
+}
+
 TEST_F(ChannelTest, PositionMayNotPassTheLargestSignedValue) {
     auto path = dir.file("huge");
     { std::ofstream(path).close(); }
