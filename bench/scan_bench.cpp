@@ -17,7 +17,7 @@
 #include "patcher/literal_block_walk.h"
 #include "patcher/script_blanker.h"
 #include "patcher/tagged_script_scanner.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/file_system.h"
 #include "tools/book_maker.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "driver/run_driver.h"
 
-#include "driver/screens.h"
+#include "console/screens.h"
 #include "patcher/script_blanker.h"
 #include "patcher/tagged_script_scanner.h"
 #include "support/numbers.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "command/command_file.h"
-#include "driver/console_screen.h"
+#include "console/console_screen.h"
 #include "support/channel_table.h"
 
 namespace quillfader {

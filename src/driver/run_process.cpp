@@ -7,7 +7,7 @@
 #include <string_view>
 #include <thread>
 
-#include "driver/console_screen.h"
+#include "console/console_screen.h"
 #include "driver/run_driver.h"
 
 namespace quillfader {

@@ -1,17 +1,20 @@
-// A FileSystem for tests: the real one underneath, with faults injected on
-// request, for refusals a real file system will not produce on demand.
+// A FileSystem for tests: any file system underneath (the system's own by
+// default), with faults injected on request, for refusals a real file system
+// will not produce on demand.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/native_file_system.h"
+#include "platform/file_system.h"
 
 namespace quillfader::testing {
 
-class FaultyFileSystem : public NativeFileSystem {
+class FaultyFileSystem : public FileSystem {
   public:
+    explicit FaultyFileSystem(FileSystem& inner = systemFileSystem()) : inner_(inner) {}
+
     // Refuses the open of path with this access (any access when unset).
     void refuseOpen(std::string path, FsFault fault, std::optional<Access> access = {}) {
         openRefusals_.push_back({std::move(path), fault, access});
@@ -47,21 +50,21 @@ class FaultyFileSystem : public NativeFileSystem {
         for (const auto& refusal : openRefusals_)
             if (refusal.path == path && (!refusal.access || *refusal.access == access))
                 throw FsFailure{refusal.fault};
-        return NativeFileSystem::open(path, access);
+        return inner_.open(path, access);
     }
     FileHandle create(const std::string& path) override {
         if (createFault_) throw FsFailure{*createFault_};
-        return NativeFileSystem::create(path);
+        return inner_.create(path);
     }
     void close(FileHandle handle) override {
-        NativeFileSystem::close(handle);
+        inner_.close(handle);
         if (closeFault_ && closesToSkip_-- <= 0) throw FsFailure{*closeFault_};
     }
     std::size_t readAt(FileHandle handle, std::uint64_t offset,
                        std::span<std::uint8_t> buffer) override {
         ++reads;
         if (readFault_) throw FsFailure{*readFault_};
-        return NativeFileSystem::readAt(handle, offset, buffer);
+        return inner_.readAt(handle, offset, buffer);
     }
     std::size_t writeAt(FileHandle handle, std::uint64_t offset,
                         std::span<const std::uint8_t> bytes) override {
@@ -71,31 +74,38 @@ class FaultyFileSystem : public NativeFileSystem {
         if (shortWrite_) {
             auto limit = std::min(*shortWrite_, bytes.size());
             shortWrite_.reset();
-            return NativeFileSystem::writeAt(handle, offset, bytes.first(limit));
+            return inner_.writeAt(handle, offset, bytes.first(limit));
         }
-        return NativeFileSystem::writeAt(handle, offset, bytes);
+        return inner_.writeAt(handle, offset, bytes);
     }
     void sync(FileHandle handle) override {
         if (syncFault_) throw FsFailure{*syncFault_};
-        NativeFileSystem::sync(handle);
+        inner_.sync(handle);
     }
     FileIdentity identity(FileHandle handle) override {
         if (identityFault_) throw FsFailure{*identityFault_};
-        return NativeFileSystem::identity(handle);
+        return inner_.identity(handle);
     }
     void remove(const std::string& path) override {
         if (removeFault_) throw FsFailure{*removeFault_};
-        NativeFileSystem::remove(path);
+        inner_.remove(path);
     }
     std::optional<std::string> currentDirectory(char drive) override {
         if (noCurrentDirectory_) return std::nullopt;
-        return NativeFileSystem::currentDirectory(drive);
+        return inner_.currentDirectory(drive);
     }
     std::size_t maxPathLength() const override {
-        return maxPath_ ? *maxPath_ : NativeFileSystem::maxPathLength();
+        return maxPath_ ? *maxPath_ : inner_.maxPathLength();
     }
 
+    std::optional<FileStatus> status(const std::string& path) override {
+        return inner_.status(path);
+    }
+    PathRules pathRules() const override { return inner_.pathRules(); }
+    std::optional<char> currentDrive() override { return inner_.currentDrive(); }
+
   private:
+    FileSystem& inner_;
     struct OpenRefusal {
         std::string path;
         FsFault fault;

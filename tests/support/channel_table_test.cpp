@@ -371,7 +371,7 @@ TEST_F(ChannelTest, FullDiskThroughAFileSizeLimit) {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{10, 10};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        PosixFileSystem real;
+        FileSystem& real = systemFileSystem();
         ChannelTable inChild(real);
         inChild.open(2, path, ChannelMode::Byte);
         Bytes bytes(20, 'z');

@@ -5,7 +5,7 @@
 #include <cwctype>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "console/cp437.h"
 #include "platform/terminal.h"
 
 namespace quillfader {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ansi_key_decoder.h"
-#include "platform/cp437.h"
+#include "console/ansi_key_decoder.h"
+#include "console/cp437.h"
 #include "platform/terminal.h"
 
 namespace quillfader {

@@ -1,8 +1,8 @@
-#include "driver/console_screen.h"
+#include "console/console_screen.h"
 
 #include <gtest/gtest.h>
 
-#include "driver/screens.h"
+#include "console/screens.h"
 #include "helpers/test_helpers.h"
 #include "platform/fake_terminal.h"
 #include "support/numbers.h"

@@ -1,4 +1,4 @@
-#include "driver/screens.h"
+#include "console/screens.h"
 
 #include "support/numbers.h"
 

@@ -1,4 +1,4 @@
-#include "driver/console_screen.h"
+#include "console/console_screen.h"
 
 #include <algorithm>
 #include <string>

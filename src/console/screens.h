@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/console_screen.h"
+#include "console/console_screen.h"
 
 namespace quillfader {
 

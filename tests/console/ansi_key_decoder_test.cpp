@@ -1,4 +1,4 @@
-#include "platform/ansi_key_decoder.h"
+#include "console/ansi_key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "platform/win32_file_system.h"
+#include "platform/win32/file_system.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cwctype>
 
-#include "platform/win32_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace quillfader {
 namespace {
