@@ -1,4 +1,5 @@
 #include "platform/posix/file_system.h"
+#include "platform/posix/system_call.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,19 +84,19 @@ FileHandle PosixFileSystem::open(const std::string& path, Access access) {
                                               : O_RDONLY;
     // O_NONBLOCK keeps a FIFO from hanging the open; it is cleared once the
     // file is known to be regular.
-    int handle = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
-    if (handle < 0) throw FsFailure{openFault(errno, path)};
+    posix::FileDescriptor handle(posix::retryOnInterrupt(
+        [&] { return ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC); }));
+    if (!handle) throw FsFailure{openFault(errno, path)};
     struct stat st {};
-    if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(handle);
+    if (::fstat(handle.get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw FsFailure{FsFault::NotRegularFile};
-    }
-    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
-    return handle;
+    ::fcntl(handle.get(), F_SETFL, ::fcntl(handle.get(), F_GETFL) & ~O_NONBLOCK);
+    return handle.release();
 }
 
 FileHandle PosixFileSystem::create(const std::string& path) {
-    int handle = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int handle = posix::retryOnInterrupt(
+        [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
     if (handle >= 0) return handle;
     int error = errno;
     if (error == ENOSPC || error == EDQUOT) throw FsFailure{FsFault::DirectoryFull};
@@ -112,12 +113,11 @@ std::size_t PosixFileSystem::readAt(FileHandle handle, std::uint64_t offset,
                                     std::span<std::uint8_t> buffer) {
     std::size_t done = 0;
     while (done < buffer.size()) {
-        ssize_t got = ::pread(fd(handle), buffer.data() + done, buffer.size() - done,
-                              static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw FsFailure{transferFault(errno)};
-        }
+        ssize_t got = posix::retryOnInterrupt([&] {
+            return ::pread(fd(handle), buffer.data() + done, buffer.size() - done,
+                           static_cast<off_t>(offset + done));
+        });
+        if (got < 0) throw FsFailure{transferFault(errno)};
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
     }
@@ -128,10 +128,11 @@ std::size_t PosixFileSystem::writeAt(FileHandle handle, std::uint64_t offset,
                                      std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t put = ::pwrite(fd(handle), bytes.data() + done, bytes.size() - done,
-                               static_cast<off_t>(offset + done));
+        ssize_t put = posix::retryOnInterrupt([&] {
+            return ::pwrite(fd(handle), bytes.data() + done, bytes.size() - done,
+                            static_cast<off_t>(offset + done));
+        });
         if (put < 0) {
-            if (errno == EINTR) continue;
             if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
             throw FsFailure{transferFault(errno)};
         }

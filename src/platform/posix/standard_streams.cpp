@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/system_call.h"
 #include "platform/standard_streams.h"
 
 namespace quillfader {
@@ -13,22 +14,15 @@ class PosixStandardStreams : public StandardStreams {
     bool outputIsTerminal() override { return ::isatty(STDOUT_FILENO) == 1; }
 
     void write(std::string_view bytes) override {
-        while (!bytes.empty()) {
-            ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) return;  // nothing is to be done about a broken stream
-            bytes.remove_prefix(static_cast<std::size_t>(put));
-        }
+        // Nothing is to be done about a broken stream.
+        posix::writeAll(STDOUT_FILENO, bytes);
     }
 
     std::optional<std::uint8_t> readByte() override {
-        for (;;) {
-            unsigned char byte = 0;
-            ssize_t got = ::read(STDIN_FILENO, &byte, 1);
-            if (got == 1) return byte;
-            if (got < 0 && errno == EINTR) continue;
-            return std::nullopt;
-        }
+        unsigned char byte = 0;
+        if (posix::retryOnInterrupt([&] { return ::read(STDIN_FILENO, &byte, 1); }) == 1)
+            return byte;
+        return std::nullopt;
     }
 };
 
