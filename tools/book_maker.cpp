@@ -12,8 +12,8 @@ namespace {
 
 class BookWriter {
   public:
-    BookWriter(const std::string& path, std::uint64_t seed)
-        : out_(path, std::ios::binary | std::ios::trunc), random_(seed) {
+    BookWriter(const std::string& path, std::uint64_t seed, Filler filler)
+        : out_(path, std::ios::binary | std::ios::trunc), random_(seed), filler_(filler) {
         if (!out_) throw std::runtime_error("cannot write " + path);
     }
 
@@ -26,10 +26,12 @@ class BookWriter {
                 for (std::size_t b = 0; b < 8 && i + b < piece; ++b)
                     chunk_[i + b] = static_cast<char>(r >> (8 * b));
             }
-            if (written_ < 16) {
-                for (std::size_t i = 0; i < piece && written_ + i < 16; ++i)
-                    if (chunk_[i] == '-') chunk_[i] = '+';
-            }
+            // No "-" in the head: there it would end the scan at once (error 63).
+            std::size_t head = written_ < 16 ? std::min<std::size_t>(16 - written_, piece) : 0;
+            for (std::size_t i = 0; i < head; ++i)
+                if (chunk_[i] == '-') chunk_[i] = '+';
+            if (filler_ == Filler::Dashes)
+                std::fill(chunk_.begin() + head, chunk_.begin() + piece, '-');
             put(chunk_.data(), piece);
             count -= piece;
         }
@@ -48,6 +50,7 @@ class BookWriter {
   private:
     std::ofstream out_;
     std::mt19937_64 random_;
+    Filler filler_;
     std::vector<char> chunk_ = std::vector<char>(1 << 16);
     std::uint64_t written_ = 0;
 };
@@ -64,7 +67,7 @@ std::vector<PlacedScript> writeBook(const std::string& path, const BookPlan& pla
     if (plan.scripts > 0 && slot < static_cast<std::uint64_t>(plan.maxLength) + 2)
         throw std::invalid_argument("the book is too small for that many scripts");
 
-    BookWriter book(path, plan.seed);
+    BookWriter book(path, plan.seed, plan.filler);
     std::uniform_int_distribution<int> lengths(plan.minLength, plan.maxLength);
     const Text marker = tagMarker();
     std::vector<PlacedScript> placed;

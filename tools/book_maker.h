@@ -8,12 +8,17 @@
 
 namespace quillfader::tools {
 
+// What lies between the scripts: random bytes ("-" among them), or nothing
+// but "-" (a flood of would-be marker starts).
+enum class Filler { Random, Dashes };
+
 struct BookPlan {
     std::uint64_t size = 1 << 20;
     int scripts = 10;
     int minLength = 100;  // script text lengths, marker included
     int maxLength = 4000;
     std::uint64_t seed = 1;
+    Filler filler = Filler::Random;
 };
 
 struct PlacedScript {
@@ -22,7 +27,7 @@ struct PlacedScript {
 };
 
 // Writes the book and returns its scripts in file order. The first 16 bytes
-// hold no "-"; the rest of the filler is random bytes, "-" among them.
+// are random bytes with no "-"; the rest of the filler is as the plan says.
 // Throws std::invalid_argument when the scripts cannot fit, std::runtime_error
 // when the file cannot be written.
 std::vector<PlacedScript> writeBook(const std::string& path, const BookPlan& plan);

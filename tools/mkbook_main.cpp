@@ -25,6 +25,8 @@ constexpr const char* usage =
     "  --min-length N      shortest script text, marker included (default 100)\n"
     "  --max-length N      longest script text (default 4000, at most 65535)\n"
     "  --seed N            seed of the filler and the placing (default 1)\n"
+    "  --filler KIND       random (default) or dashes: all \"-\" after a clean\n"
+    "                      16-byte head\n"
     "  --command-file      also write !!!!!!!!.!!C beside BOOK\n"
     "  --old-name NAME     OldName in the command file (default source.tbk)\n"
     "  --tagged-objs N     TaggedObjs in the command file (default: the scripts)\n"
@@ -74,6 +76,14 @@ int main(int argc, char** argv) {
             book.maxLength = static_cast<int>(number(arg, value()));
         } else if (arg == "--seed") {
             book.seed = static_cast<std::uint64_t>(number(arg, value()));
+        } else if (arg == "--filler") {
+            std::string_view kind = value();
+            if (kind == "random")
+                book.filler = Filler::Random;
+            else if (kind == "dashes")
+                book.filler = Filler::Dashes;
+            else
+                fail("--filler is random or dashes, not '" + std::string(kind) + "'");
         } else if (arg == "--command-file") {
             withCommandFile = true;
         } else if (arg == "--old-name") {

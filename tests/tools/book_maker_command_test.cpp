@@ -23,6 +23,10 @@ TEST(BookMakerCommand, BadArgumentsExitWithStatus2) {
     EXPECT_EQ(run("--size ten " + dir.file("b")), 2);
     EXPECT_EQ(run("--frobnicate " + dir.file("b")), 2);
     EXPECT_EQ(run("--size 100 --scripts 5 " + dir.file("b")), 2);
+    EXPECT_EQ(run("--filler stripes " + dir.file("b")), 2);
+    EXPECT_EQ(run("--size 64 --scripts 0 --filler dashes " + dir.file("d")), 0);
+    EXPECT_EQ(dir.read("d").size(), 64u);
+    EXPECT_EQ(dir.read("d").back(), '-');
     EXPECT_EQ(run("--size 20000 --scripts 3 --max-length 300 --command-file --message Gone " +
                   dir.file("b.tbk")),
               0);
