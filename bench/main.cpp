@@ -1,0 +1,210 @@
+// quillfader-bench: quillfader against the least the job can do and a short
+// script, side by side, on generated books, each run in a process of its own
+// as a user runs it. Every run must leave the bytes that quillfader's run to
+// a file leaves.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "bench/books.h"
+#include "bench/spawn.h"
+#include "bench/table.h"
+#include "command/command_file.h"
+
+namespace {
+
+using namespace quillfader::bench;
+namespace fs = std::filesystem;
+
+constexpr const char* usage =
+    "usage: quillfader-bench [--dir FOLDER] [--runs N] [--program PATH] [--quick]\n"
+    "\n"
+    "Patches five generated books with quillfader (standard output to a file, and\n"
+    "on an 80x25 pseudo-terminal), with the floor program and with a Python peer,\n"
+    "checks that all leave the same bytes, and prints times, ratios, system calls,\n"
+    "bytes read and peak memory.\n"
+    "\n"
+    "  --dir FOLDER    where the books are made (default: the temporary folder);\n"
+    "                  a RAM-backed one such as /dev/shm shows the program's own work\n"
+    "  --runs N        timed runs of each, of which the median counts (default 3)\n"
+    "  --program PATH  the quillfader to measure (default: the one built with this)\n"
+    "  --quick         small books, one run each, only the same-bytes check\n";
+
+struct Options {
+    fs::path dir = fs::temp_directory_path();
+    int runs = 3;
+    std::string program = QUILLFADER_PATH;
+    bool quick = false;
+};
+
+[[noreturn]] void fail(const std::string& message) {
+    std::fprintf(stderr, "quillfader-bench: %s\n%s", message.c_str(), usage);
+    std::exit(2);
+}
+
+Options parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) fail(std::string(arg) + " wants a value");
+            return argv[++i];
+        };
+        if (arg == "--dir") {
+            options.dir = value();
+        } else if (arg == "--runs") {
+            options.runs = std::atoi(value());
+            if (options.runs < 1) fail("--runs wants a count of 1 or more");
+        } else if (arg == "--program") {
+            options.program = fs::absolute(value()).string();
+        } else if (arg == "--quick") {
+            options.quick = true;
+        } else if (arg == "--help") {
+            std::fputs(usage, stdout);
+            std::exit(0);
+        } else {
+            fail("unknown argument '" + std::string(arg) + "'");
+        }
+    }
+    if (options.quick) options.runs = 1;
+    return options;
+}
+
+// The interpreter itself, not a launcher in front of it that would be timed too.
+std::string pythonPath() {
+    FILE* pipe = ::popen("python3 -c 'import sys; print(sys.executable)' 2>/dev/null", "r");
+    if (!pipe) throw std::runtime_error("cannot start python3");
+    char line[4096] = {};
+    bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+    ::pclose(pipe);
+    std::string path(line);
+    if (!path.empty() && path.back() == '\n') path.pop_back();
+    if (!got || path.empty()) throw std::runtime_error("python3 is needed for the peer");
+    return path;
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The benchmark's own folder, removed at the end however the run ends.
+struct WorkFolder {
+    explicit WorkFolder(const fs::path& dir)
+        : path(dir / ("quillfader-bench-" + std::to_string(::getpid()))) {
+        fs::create_directories(path / "run");
+    }
+    ~WorkFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
+class Bench {
+  public:
+    Bench(const Options& options, const fs::path& folder)
+        : options_(options),
+          python_(pythonPath()),
+          original_(folder / "original.tbk"),
+          reference_(folder / "reference.tbk"),
+          stdout_(folder / "stdout.txt"),
+          run_(folder / "run"),
+          book_(run_ / "book.tbk") {}
+
+    BookRow measure(const BookKind& kind) {
+        BookRow row{describe(kind), kind.plan.size, {}};
+        int tagged = makeBook(kind, original_.string());
+        std::array<std::vector<Measured>, runnerCount> runs;
+        for (int r = 0; r < options_.runs; ++r)
+            for (std::size_t runner = 0; runner < runnerCount; ++runner)
+                runs[runner].push_back(runOnce(static_cast<Runner>(runner), tagged, row.book));
+        if (tagged > 0 && sameBytes(original_, reference_))
+            throw std::runtime_error(row.book + ": quillfader left the book as it was");
+        for (std::size_t runner = 0; runner < runnerCount; ++runner) {
+            auto& times = runs[runner];
+            std::sort(times.begin(), times.end(),
+                      [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
+            row.median[runner] = times[times.size() / 2];
+        }
+        fs::remove(original_);
+        fs::remove(reference_);
+        return row;
+    }
+
+    std::string programs() const {
+        return "  quillfader  " + options_.program +
+               "\n  floor       " FLOOR_PATH "\n  peer        " + python_ + " " PEER_PATH "\n";
+    }
+
+  private:
+    Measured runOnce(Runner runner, int tagged, const std::string& book) {
+        freshCopy(original_, book_);
+        fs::path commandFile = run_ / std::string(quillfader::commandFileName);
+        bool program = runner == ProgramToFile || runner == ProgramOnTerminal;
+        if (program)
+            quillfader::tools::writeCommandFile(commandFile,
+                                                {"source.tbk", "book.tbk", tagged, ""});
+
+        Launch launch{{}, run_.string(), Output::File, stdout_.string()};
+        if (program) launch.command = {options_.program};
+        if (runner == ProgramOnTerminal) launch.output = Output::Terminal;
+        if (runner == Floor) launch.command = {FLOOR_PATH, "book.tbk"};
+        if (runner == Peer) launch.command = {python_, PEER_PATH, "book.tbk"};
+        Measured m = spawnMeasured(launch);
+
+        auto fault = [&](const std::string& what) {
+            return std::runtime_error(book + ", " + launch.command.front() + ": " + what);
+        };
+        if (m.exitStatus != 0) throw fault("exit status " + std::to_string(m.exitStatus));
+        if (program && fs::exists(commandFile))
+            throw fault("the command file is still there: the scan did not finish");
+        if (runner == ProgramToFile && readAll(stdout_).find("ERROR:") != std::string::npos)
+            throw fault("the run ended on the error screen:\n" + readAll(stdout_));
+        if (!fs::exists(reference_))
+            fs::rename(book_, reference_);  // the first run to a file sets the bytes
+        else if (!sameBytes(book_, reference_))
+            throw fault("the book differs from the one that quillfader left");
+        return m;
+    }
+
+    const Options& options_;
+    std::string python_;
+    fs::path original_, reference_, stdout_, run_, book_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options = parse(argc, argv);
+    try {
+        WorkFolder folder(options.dir);
+        Bench bench(options, folder.path);
+        auto books = benchmarkBooks(options.quick);
+        std::printf("quillfader-bench: %zu books in %s%s\n%s\n", books.size(), folder.path.c_str(),
+                    options.quick ? ", quick check" : "", bench.programs().c_str());
+        std::vector<BookRow> rows;
+        for (const auto& kind : books) {
+            rows.push_back(bench.measure(kind));
+            if (options.quick) std::printf("same bytes: %s\n", rows.back().book.c_str());
+            std::fflush(stdout);
+        }
+        if (!options.quick) {
+            printTimes(rows, options.runs);
+            printCounts(rows);
+        }
+        std::printf("\nEvery run left the bytes that quillfader's run to a file left.\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quillfader-bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,74 @@
+#include "bench/table.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace quillfader::bench {
+namespace {
+
+constexpr const char* runnerNames[runnerCount] = {
+    "quillfader, standard output to a file",
+    "quillfader on an 80x25 pseudo-terminal",
+    "floor (bench/floor.c)",
+    "peer (python3 bench/peer.py)",
+};
+
+int bookWidth(const std::vector<BookRow>& rows, int least) {
+    int width = least;
+    for (const auto& row : rows) width = std::max(width, static_cast<int>(row.book.size()));
+    return width;
+}
+
+double ms(const Measured& m) {
+    return m.seconds * 1000;
+}
+
+}  // namespace
+
+std::string grouped(long long number) {
+    std::string digits = std::to_string(number < 0 ? -number : number), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return number < 0 ? "-" + out : out;
+}
+
+void printTimes(const std::vector<BookRow>& rows, int runs) {
+    int width = bookWidth(rows, 4);
+    std::printf("Whole runs in milliseconds, the median of %d; ratios of those medians:\n\n", runs);
+    std::printf("%-*s  %10s %10s %10s %10s  %10s %10s %10s\n", width, "book", "to a file",
+                "on a pty", "floor", "peer", "file/floor", "file/peer", "pty/file");
+    for (const auto& row : rows) {
+        const auto& m = row.median;
+        std::printf("%-*s  %10.1f %10.1f %10.1f %10.1f  %9.2fx %9.2fx %9.2fx\n", width,
+                    row.book.c_str(), ms(m[ProgramToFile]), ms(m[ProgramOnTerminal]), ms(m[Floor]),
+                    ms(m[Peer]), ms(m[ProgramToFile]) / ms(m[Floor]),
+                    ms(m[ProgramToFile]) / ms(m[Peer]),
+                    ms(m[ProgramOnTerminal]) / ms(m[ProgramToFile]));
+    }
+}
+
+void printCounts(const std::vector<BookRow>& rows) {
+    int width = 2 + static_cast<int>(std::string(runnerNames[ProgramOnTerminal]).size());
+    width = std::max(width, bookWidth(rows, 4));
+    std::printf("\nSystem calls, bytes read and peak memory of those median runs:\n\n");
+    std::printf("%-*s  %12s %12s %16s %13s\n", width, "book, run", "read calls", "write calls",
+                "bytes read/book", "peak RSS MiB");
+    for (const auto& row : rows) {
+        std::printf("%s\n", row.book.c_str());
+        for (std::size_t r = 0; r < runnerCount; ++r) {
+            const Measured& m = row.median[r];
+            std::printf("  %-*s  %12s %12s %15.3fx %13.1f\n", width - 2, runnerNames[r],
+                        grouped(m.readCalls).c_str(), grouped(m.writeCalls).c_str(),
+                        static_cast<double>(m.bytesRead) / static_cast<double>(row.size),
+                        static_cast<double>(m.peakKib) / 1024);
+        }
+    }
+    std::printf(
+        "\nCalls and bytes are the kernel's counts for the whole process (syscr, syscw and\n"
+        "rchar of /proc/PID/io), starting it included; the peer maps the book, so its\n"
+        "reads of the book are page faults and not counted. Peak RSS is wait4's ru_maxrss.\n");
+}
+
+}  // namespace quillfader::bench

@@ -1,0 +1,28 @@
+// The benchmark's report: the times side by side, then the system calls,
+// bytes read and memory of each run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench/spawn.h"
+
+namespace quillfader::bench {
+
+// The ways each book is patched, in the order of the columns.
+enum Runner : std::size_t { ProgramToFile, ProgramOnTerminal, Floor, Peer, runnerCount };
+
+struct BookRow {
+    std::string book;
+    std::uint64_t size = 0;
+    std::array<Measured, runnerCount> median;  // each runner's run of median time
+};
+
+void printTimes(const std::vector<BookRow>& rows, int runs);
+void printCounts(const std::vector<BookRow>& rows);
+
+std::string grouped(long long number);  // 100000 as "100,000"
+
+}  // namespace quillfader::bench
