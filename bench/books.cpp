@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "bench/file.h"
 #include "bench/table.h"
 #include "patcher/tag_marker.h"
 
@@ -40,30 +41,13 @@ std::string sizeText(std::uint64_t size) {
 // forked later start from a small process.
 constexpr std::size_t copyPiece = 1 << 20;
 
-std::runtime_error failure(const std::string& what) {
-    return std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-// A file descriptor, closed when it goes.
-struct File {
-    File(const std::string& path, int flags) : fd(::open(path.c_str(), flags | O_CLOEXEC, 0644)) {
-        if (fd < 0) throw failure("cannot open " + path);
-    }
-    ~File() {
-        if (fd >= 0) ::close(fd);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    int fd;
-};
-
 // Reads up to count bytes, fewer only at the end of the file.
 std::size_t readFull(int fd, char* into, std::size_t count) {
     std::size_t got = 0;
     while (got < count) {
         ssize_t n = ::read(fd, into + got, count - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw failure("cannot read");
+        if (n < 0) throw systemFailure("cannot read");
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
@@ -122,9 +106,9 @@ int makeBook(const BookKind& kind, const std::string& path) {
     for (std::uint64_t edge = piece; edge + piece <= kind.plan.size; edge += piece, ++count) {
         std::string script = std::string{lengths[count % 3], '\0'} + tagMarker();
         auto at = static_cast<off_t>(edge - 12 + static_cast<std::uint64_t>(count % 13));
-        if (::pwrite(book.fd, script.data(), script.size(), at) !=
+        if (::pwrite(book.fd(), script.data(), script.size(), at) !=
             static_cast<ssize_t>(script.size()))
-            throw failure("cannot write " + path);
+            throw systemFailure("cannot write " + path);
     }
     return count;
 }
@@ -132,23 +116,23 @@ int makeBook(const BookKind& kind, const std::string& path) {
 void freshCopy(const std::string& from, const std::string& to) {
     File in(from, O_RDONLY), out(to, O_WRONLY | O_CREAT | O_TRUNC);
     auto buffer = std::make_unique<char[]>(copyPiece);
-    for (std::size_t got; (got = readFull(in.fd, buffer.get(), copyPiece)) > 0;) {
+    for (std::size_t got; (got = readFull(in.fd(), buffer.get(), copyPiece)) > 0;) {
         for (std::size_t put = 0; put < got;) {
-            ssize_t n = ::write(out.fd, buffer.get() + put, got - put);
+            ssize_t n = ::write(out.fd(), buffer.get() + put, got - put);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw failure("cannot write " + to);
+            if (n <= 0) throw systemFailure("cannot write " + to);
             put += static_cast<std::size_t>(n);
         }
     }
-    if (::fsync(out.fd) != 0) throw failure("cannot flush " + to);
+    if (::fsync(out.fd()) != 0) throw systemFailure("cannot flush " + to);
 }
 
 bool sameBytes(const std::string& a, const std::string& b) {
     if (std::filesystem::file_size(a) != std::filesystem::file_size(b)) return false;
     File x(a, O_RDONLY), y(b, O_RDONLY);
     auto p = std::make_unique<char[]>(copyPiece), q = std::make_unique<char[]>(copyPiece);
-    for (std::size_t got; (got = readFull(x.fd, p.get(), copyPiece)) > 0;)
-        if (readFull(y.fd, q.get(), copyPiece) != got || std::memcmp(p.get(), q.get(), got) != 0)
+    for (std::size_t got; (got = readFull(x.fd(), p.get(), copyPiece)) > 0;)
+        if (readFull(y.fd(), q.get(), copyPiece) != got || std::memcmp(p.get(), q.get(), got) != 0)
             return false;
     return true;
 }

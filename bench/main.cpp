@@ -167,8 +167,13 @@ class Bench {
         if (m.exitStatus != 0) throw fault("exit status " + std::to_string(m.exitStatus));
         if (program && fs::exists(commandFile))
             throw fault("the command file is still there: the scan did not finish");
-        if (runner == ProgramToFile && readAll(stdout_).find("ERROR:") != std::string::npos)
-            throw fault("the run ended on the error screen:\n" + readAll(stdout_));
+        if (runner == ProgramToFile) {
+            std::string output = readAll(stdout_);
+            if (output.find("ERROR:") != std::string::npos)
+                throw fault(
+                    "the run ended on the error screen:\n..." +
+                    output.substr(output.size() - std::min<std::size_t>(output.size(), 400)));
+        }
         if (!fs::exists(reference_))
             fs::rename(book_, reference_);  // the first run to a file sets the bytes
         else if (!sameBytes(book_, reference_))

@@ -5,142 +5,117 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <stdexcept>
+
+#include "bench/file.h"
 
 namespace quillfader::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Long enough for a gigabyte under the sanitizers; a run that waits for a key
 // would wait for ever.
-constexpr auto terminalTimeLimit = std::chrono::minutes(10);
+constexpr int timeLimitSeconds = 600;
 
-std::runtime_error failure(const std::string& what) {
-    return std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-int openOrThrow(const std::string& path, int flags) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-    if (fd < 0) throw failure("cannot open " + path);
-    return fd;
-}
-
-// The child's standard streams: stdin, stdout, stderr.
-struct Streams {
-    int in, out, err;
-};
-
-// Between fork and exec: async-signal-safe calls only.
-[[noreturn]] void becomeProgram(const Launch& launch, char* const* argv, Streams streams,
-                                bool terminal) {
-    ::setsid();
-    if (terminal && ::ioctl(streams.in, TIOCSCTTY, 0) != 0) ::_exit(126);
-    if (::dup2(streams.in, 0) < 0 || ::dup2(streams.out, 1) < 0 || ::dup2(streams.err, 2) < 0)
-        ::_exit(126);
-    if (::chdir(launch.folder.c_str()) != 0) ::_exit(126);
+// Between fork and exec: async-signal-safe calls only. The launcher's
+// descriptors 0 to 3 are sources[0] to sources[3].
+[[noreturn]] void becomeLauncher(char* const* argv, const int (&sources)[4]) {
+    int moved[4];
+    for (int i = 0; i < 4; ++i)
+        if ((moved[i] = ::fcntl(sources[i], F_DUPFD_CLOEXEC, 10)) < 0) ::_exit(126);
+    for (int i = 0; i < 4; ++i)
+        if (::dup2(moved[i], i) < 0) ::_exit(126);
     ::execv(argv[0], argv);
     ::_exit(127);
 }
 
-// Reads what the terminal's master end receives until the last slave end is
-// closed, that is until the program has ended.
-void drain(int master, pid_t child, Clock::time_point deadline) {
+// Reads what the terminal's master end receives until no slave end is open
+// any more: the program has ended, or was killed at the time limit.
+void drain(int master) {
     char sink[1 << 16];
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-            throw std::runtime_error("the run on the terminal did not end (waiting for a key?)");
-        }
         pollfd p{master, POLLIN, 0};
-        int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (ready <= 0) continue;
+        if (::poll(&p, 1, -1) < 0) continue;
         ssize_t got = ::read(master, sink, sizeof sink);
         if (got > 0 || (got < 0 && (errno == EINTR || errno == EAGAIN))) continue;
-        return;  // EIO: no slave end is open any more
+        return;  // EIO
     }
 }
 
-void readKernelCounts(pid_t child, Measured& m) {
-    std::ifstream io("/proc/" + std::to_string(child) + "/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value) {
-        if (key == "syscr:") m.readCalls = value;
-        if (key == "syscw:") m.writeCalls = value;
-        if (key == "rchar:") m.bytesRead = value;
-    }
+std::string readToEnd(int fd) {
+    std::string text;
+    char piece[256];
+    for (ssize_t got; (got = ::read(fd, piece, sizeof piece)) != 0;)
+        if (got > 0)
+            text.append(piece, static_cast<std::size_t>(got));
+        else if (errno != EINTR)
+            break;
+    return text;
 }
 
 }  // namespace
 
 Measured spawnMeasured(const Launch& launch) {
+    bool terminal = launch.output == Output::Terminal;
+    std::vector<std::string> words = {LAUNCH_PATH};
+    if (terminal) words.push_back("--terminal");
+    words.push_back(std::to_string(timeLimitSeconds));
+    words.push_back(launch.folder);
+    words.insert(words.end(), launch.command.begin(), launch.command.end());
     std::vector<char*> argv;
-    for (const auto& word : launch.command) argv.push_back(const_cast<char*>(word.c_str()));
+    for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    bool terminal = launch.output == Output::Terminal;
-    int master = -1, slave = -1, nullFd = -1, outFd = -1;
-    Streams streams{};
+    File master, slave, in, out, reportIn, reportOut;
     if (terminal) {
         winsize size{};
         size.ws_row = 25;
         size.ws_col = 80;
-        if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0)
-            throw failure("cannot open a pseudo-terminal");
-        ::fcntl(master, F_SETFD, FD_CLOEXEC);
-        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-        streams = {slave, slave, slave};
+        int ends[2];
+        if (::openpty(&ends[0], &ends[1], nullptr, nullptr, &size) != 0)
+            throw systemFailure("cannot open a pseudo-terminal");
+        master = File(ends[0]);
+        slave = File(ends[1]);
+        ::fcntl(master.fd(), F_SETFD, FD_CLOEXEC);
+        ::fcntl(slave.fd(), F_SETFD, FD_CLOEXEC);
     } else {
-        nullFd = openOrThrow("/dev/null", O_RDWR);
-        outFd = openOrThrow(launch.outputFile, O_WRONLY | O_CREAT | O_TRUNC);
-        streams = {nullFd, outFd, nullFd};
+        in = File("/dev/null", O_RDONLY);
+        out = File(launch.outputFile, O_WRONLY | O_CREAT | O_TRUNC);
     }
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw systemFailure("cannot make a pipe");
+    reportIn = File(pipeEnds[0]);
+    reportOut = File(pipeEnds[1]);
+    const File& streamIn = terminal ? slave : in;
+    const File& streamOut = terminal ? slave : out;
+    int sources[4] = {streamIn.fd(), streamOut.fd(), streamIn.fd(), reportOut.fd()};
 
-    auto start = Clock::now();
-    pid_t child = ::fork();
-    if (child == 0) becomeProgram(launch, argv.data(), streams, terminal);
-    for (int fd : {slave, nullFd, outFd})
-        if (fd >= 0) ::close(fd);
-    if (child < 0) {
-        if (master >= 0) ::close(master);
-        throw failure("cannot start " + launch.command.front());
-    }
-    if (terminal) {
-        try {
-            drain(master, child, start + terminalTimeLimit);
-        } catch (...) {
-            ::close(master);
-            throw;
-        }
-        ::close(master);
-    }
-
-    // Ended but not yet reaped, so that its counts can still be read.
-    siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0)
-        if (errno != EINTR) throw failure("cannot wait for " + launch.command.front());
-    Measured m;
-    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    readKernelCounts(child, m);
-
+    pid_t launcher = ::fork();
+    if (launcher == 0) becomeLauncher(argv.data(), sources);
+    if (launcher < 0) throw systemFailure("cannot start " + words.front());
+    for (File* end : {&slave, &in, &out, &reportOut}) end->close();
+    if (terminal) drain(master.fd());
+    std::string line = readToEnd(reportIn.fd());
     int status = 0;
-    rusage usage{};
-    while (::wait4(child, &status, 0, &usage) < 0)
-        if (errno != EINTR) throw failure("cannot reap " + launch.command.front());
-    m.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    m.peakKib = usage.ru_maxrss;
+    while (::waitpid(launcher, &status, 0) < 0 && errno == EINTR) {
+    }
+
+    Measured m;
+    std::istringstream fields(line);
+    if (!(fields >> m.seconds >> m.exitStatus >> m.peakKib >> m.readCalls >> m.writeCalls >>
+          m.bytesRead) ||
+        !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("cannot run " + launch.command.front());
+    if (m.exitStatus == 128 + SIGKILL)
+        throw std::runtime_error(launch.command.front() + " did not end within " +
+                                 std::to_string(timeLimitSeconds) + " s" +
+                                 (terminal ? " (waiting for a key?)" : ""));
     return m;
 }
 

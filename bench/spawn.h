@@ -1,6 +1,8 @@
 // Runs a program as a user runs it, in a folder of its own, and measures the
 // run: the time from start to exit, peak resident memory, and what the kernel
-// counted of its reads and writes.
+// counted of its reads and writes. The program is started through the small
+// launcher program, so that its peak memory is not that of the benchmark it
+// would otherwise be forked from.
 #pragma once
 
 #include <string>
@@ -32,7 +34,7 @@ struct Measured {
 };
 
 // Throws std::runtime_error when the program cannot be started, or when it has
-// not ended within a few minutes on the terminal (a key wait; it is killed).
+// not ended within ten minutes (a key wait, say; it is killed then).
 Measured spawnMeasured(const Launch& launch);
 
 }  // namespace quillfader::bench
