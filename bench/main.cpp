@@ -162,7 +162,7 @@ class Bench {
         Measured m = spawnMeasured(launch);
 
         auto fault = [&](const std::string& what) {
-            return std::runtime_error(book + ", " + launch.command.front() + ": " + what);
+            return std::runtime_error(book + ", " + runnerName(runner) + ": " + what);
         };
         if (m.exitStatus != 0) throw fault("exit status " + std::to_string(m.exitStatus));
         if (program && fs::exists(commandFile))

@@ -25,6 +25,10 @@ double ms(const Measured& m) {
 
 }  // namespace
 
+const char* runnerName(Runner runner) {
+    return runnerNames[runner];
+}
+
 std::string grouped(long long number) {
     std::string digits = std::to_string(number < 0 ? -number : number), out;
     for (std::size_t i = 0; i < digits.size(); ++i) {

@@ -14,6 +14,8 @@ namespace quillfader::bench {
 // The ways each book is patched, in the order of the columns.
 enum Runner : std::size_t { ProgramToFile, ProgramOnTerminal, Floor, Peer, runnerCount };
 
+const char* runnerName(Runner runner);  // "floor (bench/floor.c)" and the like
+
 struct BookRow {
     std::string book;
     std::uint64_t size = 0;
