@@ -32,7 +32,8 @@ constexpr const char* usage =
     "  --tagged-objs N     TaggedObjs in the command file (default: the scripts)\n"
     "  --message TEXT      Message in the command file (default: none)\n"
     "  --list              print the offset and length of each script\n"
-    "  --help              show this text\n";
+    "  --help              show this text\n"
+    "  --version           show the version\n";
 
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "quillfader-mkbook: %s\n%s", message.c_str(), usage);
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
         };
         if (arg == "--help") {
             std::fputs(usage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::puts("quillfader-mkbook " QUILLFADER_VERSION);
             return 0;
         } else if (arg == "--size") {
             long long size = number(arg, value());

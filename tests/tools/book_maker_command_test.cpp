@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "e2e/tmux_session.h"
 #include "helpers/test_helpers.h"
 
 namespace quillfader {
@@ -33,6 +34,12 @@ TEST(BookMakerCommand, BadArgumentsExitWithStatus2) {
     EXPECT_EQ(dir.read("!!!!!!!!.!!C"),
               testing::bytesOf("[Quillfader]\r\nOldName=source.tbk\r\nNewName=b.tbk\r\n"
                                "TaggedObjs=3\r\nMessage=Gone\r\n"));
+}
+
+TEST(BookMakerCommand, VersionIsTheProjectVersion) {
+    EXPECT_EQ(run("--version"), 0);
+    EXPECT_EQ(testing::shellOutput(std::string(MKBOOK_PATH) + " --version"),
+              "quillfader-mkbook " QUILLFADER_VERSION "\n");
 }
 
 }  // namespace
