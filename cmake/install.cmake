@@ -1,0 +1,30 @@
+# Install rules. On Linux the usual tree (programs, man pages, README and
+# licence); on Windows the flat folder of the zip: the program beside its
+# README and licence as CR LF text, for Notepad.
+include(GNUInstallDirs)
+
+# Copies a text file with CR LF line ends, again whenever the source changes.
+function(quillfader_crlf_copy source target)
+  file(READ ${source} text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${target} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endfunction()
+
+if(WIN32)
+  quillfader_crlf_copy(${PROJECT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/README.txt)
+  quillfader_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt)
+  install(TARGETS quillfader RUNTIME DESTINATION .)
+  install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
+else()
+  set(QUILLFADER_MAN_PAGES)
+  foreach(page quillfader.1 quillfader-mkbook.1)
+    configure_file(${PROJECT_SOURCE_DIR}/man/${page}.in ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
+    list(APPEND QUILLFADER_MAN_PAGES ${CMAKE_BINARY_DIR}/man/${page})
+  endforeach()
+  install(TARGETS quillfader quillfader-mkbook RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${QUILLFADER_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
