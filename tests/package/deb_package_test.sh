@@ -32,8 +32,10 @@ expected="./usr/bin/quillfader
 
 if command -v lintian >/dev/null; then
   echo "-- lintian $name"
-  lintian --fail-on error,warning --info "$deb" 2>&1 | grep -v 'running with root privileges'
-  [ "${PIPESTATUS[0]}" -eq 0 ] || fail "lintian"
+  tags=$(lintian --fail-on error,warning --info "$deb" 2>&1)
+  [ $? -eq 0 ] || fail "lintian"
+  tags=$(grep -v 'running with root privileges' <<< "$tags")
+  echo "${tags:-lintian: no tags (errors, warnings or info)}"
 else
   fail "lintian is not installed"
 fi
