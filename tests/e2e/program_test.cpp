@@ -1,33 +1,27 @@
-// The built program end to end, in temporary folders.
+// The built program end to end, in temporary folders, on Linux and under
+// Wine alike.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
-#include <regex>
 
-#include "patcher/tag_marker.h"
-#include "program_run.h"
+#include "helpers/failure_report.h"
+#include "helpers/program_run.h"
+#include "helpers/tagged_book.h"
 
 namespace quillfader {
 namespace {
 
 using testing::Bytes;
 using testing::bytesOf;
+using testing::maskedReport;
+using testing::withAddressesMasked;
 
 const std::string commandName = "!!!!!!!!.!!C";
 const std::string title = "Shareware Quillfader - V1.3\r\nWorking.....\r\n";
 const std::string errorRow = "ERROR:                 ";
 const std::string pressAnyKey = "Press any key to EXIT.\r\n";
-
-std::string report(const std::string& text) {
-    return "\r\n" + text + " in line No line number in module QUILLF13 at address XXXX:XXXX\r\n";
-}
-
-// The call location differs from build to build.
-std::string withoutAddress(const std::string& output) {
-    return std::regex_replace(output, std::regex("at address [0-9A-F]{4}:[0-9A-F]{4}"),
-                              "at address XXXX:XXXX");
-}
 
 std::string command(const std::string& lines) {
     return "[Quillfader]\r\n" + lines;
@@ -35,14 +29,7 @@ std::string command(const std::string& lines) {
 
 // A book with tagged scripts of 20 bytes at offsets 40 and 100.
 Bytes twoScripts() {
-    Bytes book(160, 'b');
-    Text marker = tagMarker();
-    for (std::size_t word : {38u, 98u}) {
-        book[word] = 20;
-        book[word + 1] = 0;
-        std::copy(marker.begin(), marker.end(), book.begin() + static_cast<long>(word) + 2);
-    }
-    return book;
+    return testing::taggedBook(160, {{38, 20}, {98, 20}});
 }
 
 Bytes blanked(Bytes book, const std::string& message = "") {
@@ -73,9 +60,9 @@ TEST_P(ProgramRun, OutputBookAndCommandFile) {
     testing::TempDir dir;
     if (c.commandFile) dir.write(commandName, *c.commandFile);
     if (c.book) dir.write("tagged.tbk", *c.book);
-    auto result = testing::runProgram(dir, c.input);
+    auto result = testing::runProgram(dir, {.input = c.input});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(withoutAddress(result.output), c.output);
+    EXPECT_EQ(withAddressesMasked(result.output), c.output);
     if (c.bookAfter) {
         EXPECT_EQ(dir.read("tagged.tbk"), *c.bookAfter);
     }
@@ -98,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                     pressAnyKey,
                 std::nullopt, true},
         RunCase{"OldName only", command("OldName=source.tbk\r\n"), std::nullopt,
-                title + report("Bad file name or number"), std::nullopt, true},
+                title + maskedReport("Bad file name or number"), std::nullopt, true},
         RunCase{"missing target created empty", command(names), std::nullopt, title, Bytes{},
                 false},
         RunCase{"two scripts, two tagged", command(names + "TaggedObjs=2\r\n"), twoScripts(),
@@ -114,15 +101,25 @@ INSTANTIATE_TEST_SUITE_P(
                 blanked(twoScripts()), false, "k"},
         RunCase{"dash among the first 16 bytes", command(names + "TaggedObjs=2\r\n"),
                 bytesOf("0123456789-abcdef" + std::string(200, 'z')),
-                title + report("Bad record number"),
+                title + maskedReport("Bad record number"),
                 bytesOf("0123456789-abcdef" + std::string(200, 'z')), true},
         RunCase{"target is the command file",
                 command("OldName=source.tbk\r\nNewName=!!!!!!!!.!!C\r\n"), std::nullopt,
-                title + report("File already open"), std::nullopt, true},
+                title + maskedReport("File already open"), std::nullopt, true},
         RunCase{"TaggedObjs too large", command(names + "TaggedObjs=3000000000\r\n"), twoScripts(),
                 title + errorRow + "This program was not launched from ToolBook.\r\n" + pressAnyKey,
                 twoScripts(), true}),
     [](const auto& info) { return std::to_string(info.index); });
+
+#ifdef _WIN32
+// Letter case names no other file here.
+INSTANTIATE_TEST_SUITE_P(LetterCase, ProgramRun,
+                         ::testing::Values(RunCase{
+                             "target is the command file in other letters",
+                             command("OldName=a\r\nNewName=!!!!!!!!.!!c\r\n"), std::nullopt,
+                             title + maskedReport("File already open"), std::nullopt, true}),
+                         [](const auto& info) { return std::to_string(info.index); });
+#endif
 
 TEST(ProgramEnd, ReadOnlyCommandFileIsReportedAfterThePatch) {
     testing::TempDir dir;
@@ -131,39 +128,54 @@ TEST(ProgramEnd, ReadOnlyCommandFileIsReportedAfterThePatch) {
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
     auto result = testing::runProgram(dir);
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(withoutAddress(result.output),
-              title + " 1  /  2\r\n 2  /  2\r\n" + report("Path/File access error"));
+    EXPECT_EQ(withAddressesMasked(result.output),
+              title + " 1  /  2\r\n 2  /  2\r\n" + maskedReport("Path/File access error"));
     EXPECT_EQ(dir.read("tagged.tbk"), blanked(twoScripts()));
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 
+#ifndef _WIN32  // a file size limit stands in for the full disk
 TEST(ProgramEnd, FullDiskIsReportedAndKeepsWhatWasWritten) {
     testing::TempDir dir;
     dir.write(commandName, command(names + "TaggedObjs=1\r\n"));
     // One script whose length runs far past the end of the book.
-    Bytes book(64, 'b');
-    Text marker = tagMarker();
-    book[30] = 0x00;
-    book[31] = 0x40;  // 16384 bytes
-    std::copy(marker.begin(), marker.end(), book.begin() + 32);
-    dir.write("tagged.tbk", book);
-    auto result = testing::runProgram(dir, "", 4096);
+    dir.write("tagged.tbk", testing::taggedBook(64, {{30, 16384}}));
+    auto result = testing::runProgram(dir, {.fileSizeLimit = 4096});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(withoutAddress(result.output), title + " 1  /  1\r\n" + report("Disk full"));
+    EXPECT_EQ(withAddressesMasked(result.output),
+              title + " 1  /  1\r\n" + maskedReport("Disk full"));
     Bytes after = dir.read("tagged.tbk");
     EXPECT_EQ(after.size(), 4096u);
     EXPECT_EQ(Bytes(after.begin() + 30, after.end()), Bytes(4096 - 30, 0));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / commandName));
 }
+#endif
 
 TEST(ProgramEnd, EmptyStandardInputEndsTheErrorScreen) {
     testing::TempDir dir;
-    auto result = testing::runProgram(dir, "");
+    auto result = testing::runProgram(dir);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_NE(result.output.find(pressAnyKey), std::string::npos);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               0);  // nothing created
+}
+
+TEST(ProgramDeadline, AChildStillRunningAtItsDeadlineIsKilledAndReported) {
+    testing::TempDir dir;  // no command file: the error screen waits for a key
+    ::testing::TestPartResultArray failures;
+    testing::ProgramResult result;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        result =
+            testing::runProgram(dir, {.inputStaysOpen = true, .deadline = std::chrono::seconds(5)});
+    }
+    EXPECT_TRUE(result.killed);
+    ASSERT_EQ(failures.size(), 1);
+    std::string message = failures.GetTestPartResult(0).message();
+    EXPECT_NE(message.find("was killed"), std::string::npos) << message;
+    EXPECT_NE(message.find(pressAnyKey), std::string::npos) << message;  // printed so far
 }
 
 }  // namespace

@@ -66,13 +66,16 @@ class TempDir {
         std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) throw std::runtime_error("cannot write " + file(name));
         return file(name);
     }
     std::string write(const std::string& name, const std::string& text) const {
         return write(name, bytesOf(text));
     }
+    // A missing file is an error, never an empty one.
     Bytes read(const std::string& name) const {
         std::ifstream in(path_ / name, std::ios::binary);
+        if (!in) throw std::runtime_error("cannot read " + file(name));
         return Bytes(std::istreambuf_iterator<char>(in), {});
     }
 

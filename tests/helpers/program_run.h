@@ -1,0 +1,55 @@
+// Runs the built program the way a user would, in a folder of its own, with
+// standard input from a file (or a pipe that stays open) and standard output
+// to a file, and without a controlling terminal. A child that outlives its
+// deadline is killed, and the test fails with what it printed so far.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "helpers/test_helpers.h"
+
+namespace quillfader::testing {
+
+struct RunOptions {
+    std::string input{};  // standard input; it ends after these bytes
+    // Standard input is a pipe that holds the input and is never closed.
+    bool inputStaysOpen = false;
+    std::chrono::milliseconds deadline = std::chrono::seconds(60);
+    std::optional<std::uint64_t> fileSizeLimit{};  // in bytes; POSIX only
+};
+
+struct ProgramResult {
+    int exitStatus = -1;  // 128 + the signal's number when a signal ended it
+    std::string output;   // standard output, up to the end or the kill
+    bool killed = false;  // it outlived its deadline
+};
+
+// Runs a program with these arguments (the first one its path) in the folder.
+ProgramResult runChild(const std::vector<std::string>& arguments, const TempDir& dir,
+                       const RunOptions& options = {});
+
+// The built quillfader.
+ProgramResult runProgram(const TempDir& dir, const RunOptions& options = {});
+
+// The end of every run, on any system: what the child printed, the files it
+// was given removed, and the kill reported as the test's failure.
+inline void finishRun(const std::vector<std::string>& arguments, const TempDir& dir,
+                      const RunOptions& options, ProgramResult& result) {
+    Bytes bytes = dir.read(".stdout");
+    result.output.assign(bytes.begin(), bytes.end());
+    std::filesystem::remove(dir.path() / ".stdin");
+    std::filesystem::remove(dir.path() / ".stdout");
+    if (result.killed)
+        ADD_FAILURE() << arguments.front() << " was still running at its deadline of "
+                      << options.deadline.count() << " ms and was killed; it printed so far:\n"
+                      << result.output;
+}
+
+}  // namespace quillfader::testing

@@ -1,0 +1,128 @@
+// The child with CreateProcess, detached from any console; the wait stops at
+// the deadline.
+#include <windows.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "helpers/program_run.h"
+
+namespace quillfader::testing {
+namespace {
+
+class Handle {
+  public:
+    explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
+    ~Handle() { close(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return handle_; }
+    HANDLE* receive() { return &handle_; }
+    void close() {
+        if (handle_ && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+
+  private:
+    HANDLE handle_;
+};
+
+HANDLE openInherited(const std::filesystem::path& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE handle =
+        CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    &inherited, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path.string());
+    return handle;
+}
+
+// One argument as the child's C runtime takes its command line apart.
+std::wstring quoted(const std::wstring& argument) {
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, L'\\');
+    return out + L"\"";
+}
+
+std::wstring commandLine(const std::vector<std::string>& arguments) {
+    std::wstring line;
+    for (const std::string& argument : arguments)
+        line += (line.empty() ? L"" : L" ") + quoted(std::filesystem::path(argument).wstring());
+    return line;
+}
+
+// The standard input: the file, or a pipe holding the input whose writing end
+// this process keeps.
+HANDLE openInput(const std::string& file, const RunOptions& options, Handle& writingEnd) {
+    if (!options.inputStaysOpen) return openInherited(file, GENERIC_READ, OPEN_EXISTING);
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE reading = nullptr;
+    if (!CreatePipe(&reading, writingEnd.receive(), &inherited, 0))
+        throw std::runtime_error("no pipe");
+    SetHandleInformation(writingEnd.get(), HANDLE_FLAG_INHERIT, 0);
+    DWORD put = 0;
+    if (!WriteFile(writingEnd.get(), options.input.data(), static_cast<DWORD>(options.input.size()),
+                   &put, nullptr) ||
+        put != options.input.size())
+        throw std::runtime_error("the pipe took less than the input");
+    return reading;
+}
+
+}  // namespace
+
+ProgramResult runChild(const std::vector<std::string>& arguments, const TempDir& dir,
+                       const RunOptions& options) {
+    if (options.fileSizeLimit) throw std::logic_error("no file size limit on this system");
+    std::string in = dir.write(".stdin", options.input);
+    std::string out = dir.write(".stdout", "");
+    ProgramResult result;
+    {
+        Handle writingEnd;
+        Handle input(openInput(in, options, writingEnd));
+        Handle output(openInherited(out, GENERIC_WRITE, CREATE_ALWAYS));
+        Handle errors(openInherited("NUL", GENERIC_WRITE, OPEN_EXISTING));
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input.get();
+        startup.hStdOutput = output.get();
+        startup.hStdError = errors.get();
+        PROCESS_INFORMATION child{};
+        std::wstring line = commandLine(arguments);
+        std::wstring folder = dir.path().wstring();
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                            folder.c_str(), &startup, &child))
+            throw std::runtime_error("cannot start " + arguments.front());
+        Handle process(child.hProcess), thread(child.hThread);
+        DWORD deadline = static_cast<DWORD>(options.deadline.count());
+        if (WaitForSingleObject(process.get(), deadline) == WAIT_TIMEOUT) {
+            TerminateProcess(process.get(), 1);
+            WaitForSingleObject(process.get(), INFINITE);
+            result.killed = true;
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(process.get(), &code);
+        result.exitStatus = static_cast<int>(code);
+    }
+    finishRun(arguments, dir, options, result);
+    return result;
+}
+
+ProgramResult runProgram(const TempDir& dir, const RunOptions& options) {
+    std::wstring self(MAX_PATH, L'\0');
+    DWORD length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    self.resize(length);
+    auto program = std::filesystem::path(self).parent_path() / QUILLFADER_FILE_NAME;
+    return runChild({program.string()}, dir, options);
+}
+
+}  // namespace quillfader::testing
