@@ -3,16 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "command/command_file.h"
-#include "helpers/test_helpers.h"
-#include "patcher/tag_marker.h"
+#include "helpers/failure_report.h"
+#include "helpers/tagged_book.h"
 #include "platform/fake_terminal.h"
 #include "platform/faulty_file_system.h"
 
 namespace quillfader {
 namespace {
+
+using testing::maskedReport;
 
 class ProcessTest : public ::testing::Test {
   protected:
@@ -22,22 +22,13 @@ class ProcessTest : public ::testing::Test {
     testing::FakeStreams streams;
 
     void SetUp() override {
-        Bytes book(100, 'b');
-        Text marker = tagMarker();
-        book[40] = 12;
-        std::copy(marker.begin(), marker.end(), book.begin() + 42);
-        dir.write("book.tbk", book);
+        dir.write("book.tbk", testing::taggedBook(100, {{40, 12}}));
         dir.write(std::string(commandFileName),
                   "[Quillfader]\r\nOldName=a\r\nNewName=book.tbk\r\nTaggedObjs=1\r\n");
     }
-    using Bytes = testing::Bytes;
-
     std::string run() {
         runProcess({fs, streams, [] { return std::unique_ptr<Terminal>(); }});
-        return std::regex_replace(streams.output, std::regex("[0-9A-F]{4}:[0-9A-F]{4}"), "X:X");
-    }
-    static std::string report(const std::string& text) {
-        return "\r\n" + text + " in line No line number in module QUILLF13 at address X:X\r\n";
+        return testing::withAddressesMasked(streams.output);
     }
     const std::string screens = "Shareware Quillfader - V1.3\r\nWorking.....\r\n 1  /  1\r\n";
 };
@@ -49,7 +40,7 @@ TEST_F(ProcessTest, FailedFlushKeepsTheCommandFile) {
         SetUp();
         streams.output.clear();
         fs.failSync(fault);
-        EXPECT_EQ(run(), screens + report(text));
+        EXPECT_EQ(run(), screens + maskedReport(text));
         EXPECT_TRUE(std::filesystem::exists(dir.path() / std::string(commandFileName)));
     }
 }
@@ -57,8 +48,8 @@ TEST_F(ProcessTest, FailedFlushKeepsTheCommandFile) {
 TEST_F(ProcessTest, EveryChannelThatCannotBeClosedIsReportedOnce) {
     fs.failSync(FsFault::DeviceIo);               // leaves both channels of the book open
     fs.failCloses(FsFault::SharingViolation, 1);  // the command file closes as usual
-    EXPECT_EQ(run(), screens + report("Device I/O error") + report("Permission denied") +
-                         report("Permission denied"));
+    EXPECT_EQ(run(), screens + maskedReport("Device I/O error") +
+                         maskedReport("Permission denied") + maskedReport("Permission denied"));
 }
 
 TEST_F(ProcessTest, TheTerminalIsRestoredAndBreakCheckingComesBack) {
@@ -76,10 +67,7 @@ TEST_F(ProcessTest, TheTerminalIsRestoredAndBreakCheckingComesBack) {
 TEST(FailureReport, Form) {
     RunError error(63);
     std::string report = failureReport(error);
-    EXPECT_TRUE(std::regex_match(
-        report, std::regex("\r\nBad record number in line No line number in module QUILLF13 at "
-                           "address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
-        << report;
+    EXPECT_EQ(testing::withAddressesMasked(report), testing::maskedReport("Bad record number"));
     EXPECT_NE(failureReport(RunError(63)), report);  // another place, another address
 }
 

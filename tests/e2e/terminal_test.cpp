@@ -4,8 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "helpers/test_helpers.h"
-#include "patcher/tag_marker.h"
+#include "helpers/tagged_book.h"
 #include "tmux_session.h"
 
 namespace quillfader {
@@ -27,15 +26,10 @@ class TerminalRun : public ::testing::Test {
                                       "\r\nTaggedObjs=" + std::to_string(tagged) + "\r\n");
     }
     void writeBook(const std::string& name, int scripts) {
-        Bytes book(40 + 40 * scripts, 'b');
-        Text marker = tagMarker();
-        for (int s = 0; s < scripts; ++s) {
-            std::size_t word = 30 + 40 * static_cast<std::size_t>(s);
-            book[word] = 20;
-            book[word + 1] = 0;
-            std::copy(marker.begin(), marker.end(), book.begin() + static_cast<long>(word) + 2);
-        }
-        dir.write(name, book);
+        std::vector<testing::ScriptAt> at;
+        for (std::size_t s = 0; s < static_cast<std::size_t>(scripts); ++s)
+            at.push_back({30 + 40 * s, 20});
+        dir.write(name, testing::taggedBook(at.size() * 40 + 40, at));
     }
     // The program in the session, with the terminal's mode taken before and
     // after, and its exit status left in a file; each file appears whole.
@@ -46,16 +40,21 @@ class TerminalRun : public ::testing::Test {
                "; echo $? > rc.new; mv rc.new rc; "
                "stty -a > stty.new; mv stty.new stty.after; sleep 600";
     }
+    bool exists(const std::string& name) { return std::filesystem::exists(dir.path() / name); }
     bool ended(TmuxSession& tmux) {
-        return tmux.waitFor([&] { return std::filesystem::exists(dir.path() / "rc"); });
+        return tmux.waitFor([&] { return exists("rc"); });
+    }
+    // The shell has begun the command line: what is typed now comes before
+    // the program, or while it runs.
+    bool started(TmuxSession& tmux) {
+        return tmux.waitFor([&] { return exists("stty.before"); });
     }
     std::string file(const std::string& name) {
         Bytes bytes = dir.read(name);
         return std::string(bytes.begin(), bytes.end());
     }
     void expectRestored(TmuxSession& tmux) {
-        ASSERT_TRUE(
-            tmux.waitFor([&] { return std::filesystem::exists(dir.path() / "stty.after"); }));
+        ASSERT_TRUE(tmux.waitFor([&] { return exists("stty.after"); }));
         EXPECT_EQ(file("stty.after"), file("stty.before"));
         EXPECT_EQ(file("rc"), "0\n");
         EXPECT_EQ(tmux.format("#{cursor_flag}"), "1");  // the cursor shows again
@@ -94,8 +93,8 @@ TEST_F(TerminalRun, ErrorScreenWaitsForAKey) {
         auto styled = tmux.rows(true);
         EXPECT_NE(styled[11].find("\x1b[5m"), std::string::npos) << styled[11];
         EXPECT_NE(styled[11].find("91m"), std::string::npos) << styled[11];  // light red
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "rc")) << what << ": did not wait";
+        EXPECT_TRUE(tmux.holdsFor([&] { return !exists("rc"); }, std::chrono::milliseconds(300)))
+            << what << ": did not wait";
         tmux.sendKeys(key);
         ASSERT_TRUE(ended(tmux)) << what;
         EXPECT_EQ(tmux.format("#{cursor_y},#{cursor_x}"), "23,0") << what;  // row 24
@@ -111,7 +110,7 @@ TEST_F(TerminalRun, TerminationBySignalPutsTheTerminalBack) {
     EXPECT_EQ(tmux.format("#{cursor_flag}"), "0");  // hidden while the program runs
     std::string shell = tmux.format("#{pane_pid}");
     ASSERT_EQ(std::system(("pkill -TERM -P " + shell + " quillfader").c_str()), 0);
-    ASSERT_TRUE(tmux.waitFor([&] { return std::filesystem::exists(dir.path() / "stty.after"); }));
+    ASSERT_TRUE(tmux.waitFor([&] { return exists("stty.after"); }));
     EXPECT_EQ(file("rc"), "143\n");  // ended by the signal
     EXPECT_EQ(file("stty.after"), file("stty.before"));
     EXPECT_EQ(tmux.format("#{cursor_flag}"), "1");
@@ -121,7 +120,7 @@ TEST_F(TerminalRun, KeyTypedDuringTheRunEndsTheWaitAtOnce) {
     writeCommandFile("book.tbk", 3);
     writeBook("book.tbk", 2);
     TmuxSession tmux(command("sleep 1; "));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(started(tmux));
     tmux.sendKeys("x");
     ASSERT_TRUE(ended(tmux));
     EXPECT_EQ(tmux.rows()[22], std::string(28, ' ') + "Press any key to EXIT.");
@@ -146,12 +145,9 @@ TEST_F(TerminalRun, FailureReportThenHitAnyKey) {
     writeCommandFile("book.tbk", 1);
     dir.write("book.tbk", std::string("0123-456789abcdefgh"));
     TmuxSession tmux(command("sleep 1; "));
+    ASSERT_TRUE(started(tmux));
     tmux.sendKeys("q");  // typed before the report: discarded, it does not end the wait
-    ASSERT_TRUE(tmux.waitFor([&] {
-        for (const auto& row : tmux.rows())
-            if (row.find("Hit any key to return to system") != std::string::npos) return true;
-        return false;
-    }));
+    ASSERT_TRUE(tmux.waitForText(0, "Hit any key to return to system"));
     auto rows = tmux.rows();
     EXPECT_EQ(rows[11], "Working.....");
     EXPECT_EQ(rows[12], "");
@@ -160,8 +156,7 @@ TEST_F(TerminalRun, FailureReportThenHitAnyKey) {
               0u)
         << rows[13];
     EXPECT_EQ(rows[15], "Hit any key to return to system");
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "rc"));
+    EXPECT_TRUE(tmux.holdsFor([&] { return !exists("rc"); }, std::chrono::milliseconds(800)));
     tmux.sendKeys("k");
     ASSERT_TRUE(ended(tmux));
     expectRestored(tmux);

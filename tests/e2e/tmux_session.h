@@ -66,7 +66,7 @@ class TmuxSession {
         while (!out.empty() && out.back() == '\n') out.pop_back();
         return out;
     }
-    // Waits, a bounded while, for the condition.
+    // Waits for the condition until the deadline; false when it passes first.
     bool waitFor(const std::function<bool()>& condition, int seconds = 10) {
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < until) {
@@ -75,12 +75,28 @@ class TmuxSession {
         }
         return condition();
     }
+    // Waits for the text on the row (1-based), or on any row when row is 0.
     bool waitForText(int row, const std::string& text, int seconds = 10) {
         return waitFor(
             [&] {
-                return rows()[static_cast<std::size_t>(row - 1)].find(text) != std::string::npos;
+                auto shown = rows();
+                if (row > 0)
+                    return shown[static_cast<std::size_t>(row - 1)].find(text) != std::string::npos;
+                for (const auto& line : shown)
+                    if (line.find(text) != std::string::npos) return true;
+                return false;
             },
             seconds);
+    }
+    // True when the condition holds all through the time: for what must not
+    // happen, such as the program ending before a key comes.
+    bool holdsFor(const std::function<bool()>& condition, std::chrono::milliseconds time) {
+        auto until = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < until) {
+            if (!condition()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return condition();
     }
 
   private:

@@ -1,56 +1,70 @@
 #!/usr/bin/env bash
 # The screens of the Windows program in an emulated console inside tmux
 # (80x25) against those of the Linux program: the title, the progress line
-# and the error screen, row for row.
+# and the error screen, row for row. Exits 77 (skipped) without tmux.
 set -uo pipefail
 emulator=$1
 windows_program=$(realpath "$2")
 linux_program=$(realpath "$3")
-command -v tmux >/dev/null || { echo "SKIPPED: tmux is not installed"; exit 0; }
+mkbook=$(realpath "$4")
+command -v tmux >/dev/null || { echo "SKIPPED: tmux is not installed"; exit 77; }
 work=$(mktemp -d)
 socket=qf-screens-$$
 trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
-marker=$(printf '%s%s' '--' 'N1Ft3z3t')
 failures=0
 cases=0
 
-make_case() {  # folder, TaggedObjs
-  mkdir -p "$1"
-  printf '[Quillfader]\r\nOldName=source.tbk\r\nNewName=tagged.tbk\r\nTaggedObjs=%s\r\n' "$2" > "$1/!!!!!!!!.!!C"
-  {
-    printf '%038d' 0 | tr 0 b; printf '\x14\x00%s' "$marker"; printf '%010d' 0 | tr 0 s
-    printf '%038d' 0 | tr 0 b; printf '\x14\x00%s' "$marker"; printf '%010d' 0 | tr 0 s
-  } > "$1/tagged.tbk"
+# Rows 1 to 24 of a session without trailing blanks: the last row holds the
+# shell's own traces after the end.
+screen() {  # session
+  tmux -L "$socket" capture-pane -p -t "$1" | sed -e 's/ *$//' | head -n 24
 }
 
-# The screen of one program once it waits on its error screen or has ended.
-screen_of() {  # session, folder, program...
-  local session=$1 dir=$2; shift 2
-  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s "$session" \
-    "cd '$dir' && LANG=C.UTF-8 $* ; touch ended; sleep 600"
-  for _ in $(seq 1 300); do
-    if [ -f "$dir/ended" ] || tmux -L "$socket" capture-pane -p -t "$session" | grep -q 'Press any key'; then
-      break
-    fi
+# Waits until the command succeeds or the seconds pass; false then.
+wait_for() {  # seconds, command...
+  local until=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$until" ] || return 1
     sleep 0.1
   done
-  sleep 0.5
-  tmux -L "$socket" capture-pane -p -t "$session" | sed -e 's/ *$//'
+}
+
+# The program's screen is final: it ended, or it waits on its error screen.
+settled() {  # session, folder
+  [ -f "$2/ended" ] || screen "$1" | grep -q 'Press any key'
+}
+
+shows() {  # session, rows
+  [ "$(screen "$1")" == "$2" ]
+}
+
+start() {  # session, folder, program...
+  local session=$1 dir=$2
+  shift 2
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s "$session" \
+    "cd '$dir' && LANG=C.UTF-8 $* ; touch ended; sleep 600"
 }
 
 compare() {  # name, TaggedObjs
   cases=$((cases + 1))
-  make_case "$work/$1-linux" "$2"
-  make_case "$work/$1-windows" "$2"
-  local linux windows
-  linux=$(screen_of "$1-linux" "$work/$1-linux" "$linux_program")
-  windows=$(screen_of "$1-windows" "$work/$1-windows" "WINEDEBUG=-all $emulator $windows_program")
-  # Rows 1 to 24: the last row holds the shell's own traces after the end.
-  if [ "$(head -n 24 <<< "$linux")" == "$(head -n 24 <<< "$windows")" ] &&
-     grep -q 'Shareware Quillfader - V1.3' <<< "$linux"; then
-    echo "ok: $1"; grep -n "Working" <<< "$windows"
+  local linux_dir=$work/$1-linux windows_dir=$work/$1-windows
+  mkdir -p "$linux_dir"
+  (cd "$linux_dir" && "$emulator" "$mkbook" --size 4096 --scripts 2 --min-length 20 \
+    --max-length 40 --command-file --tagged-objs "$2" tagged.tbk >/dev/null 2>&1)
+  cp -r "$linux_dir" "$windows_dir"
+  start "$1-linux" "$linux_dir" "$linux_program"
+  start "$1-windows" "$windows_dir" "WINEDEBUG=-all $emulator $windows_program"
+  local linux
+  if ! wait_for 30 settled "$1-linux" "$linux_dir" ||
+     ! linux=$(screen "$1-linux") || ! grep -q 'Shareware Quillfader - V1.3' <<< "$linux"; then
+    echo "$1: the Linux program shows no settled screen"; screen "$1-linux"
+    failures=$((failures + 1))
+  elif wait_for 60 shows "$1-windows" "$linux"; then
+    echo "ok: $1"; grep -n "Working" <<< "$linux"
   else
-    echo "$1: the screens differ"; diff <(echo "$linux") <(echo "$windows"); failures=$((failures + 1))
+    echo "$1: the screens differ"; diff <(echo "$linux") <(echo "$(screen "$1-windows")")
+    failures=$((failures + 1))
   fi
 }
 

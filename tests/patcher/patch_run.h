@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "helpers/test_helpers.h"
+#include "helpers/tagged_book.h"
 #include "patcher/script_blanker.h"
 #include "patcher/tag_marker.h"
 #include "patcher/tagged_script_scanner.h"
@@ -51,15 +51,6 @@ inline PatchResult patchBook(const Bytes& book, const Text& message, const Walk&
     result.book = dir.read("book.tbk");
     result.writes = fs.writeLog;
     return result;
-}
-
-// A tagged script: the length word, then the marker and the rest of the text.
-inline void placeScript(Bytes& book, std::size_t wordAt, int length, std::size_t textBytes = 10) {
-    if (book.size() < wordAt + 2 + textBytes) book.resize(wordAt + 2 + textBytes, 'x');
-    book[wordAt] = static_cast<std::uint8_t>(length & 0xFF);
-    book[wordAt + 1] = static_cast<std::uint8_t>(length >> 8);
-    Text marker = tagMarker();
-    std::copy(marker.begin(), marker.end(), book.begin() + static_cast<std::ptrdiff_t>(wordAt + 2));
 }
 
 }  // namespace quillfader::testing
