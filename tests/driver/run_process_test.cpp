@@ -61,6 +61,7 @@ TEST_F(ProcessTest, TheTerminalIsRestoredAndBreakCheckingComesBack) {
     EXPECT_FALSE(terminal.breakCheckingOff);
     EXPECT_TRUE(terminal.restored);
     EXPECT_TRUE(streams.output.empty());  // everything went to the screen
+    ASSERT_EQ(terminal.shown.size(), 25u * 80u);
     EXPECT_EQ(terminal.shown[11 * 80 + 13].code, '1');
 }
 

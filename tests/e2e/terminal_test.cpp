@@ -80,7 +80,9 @@ TEST_F(TerminalRun, ErrorScreenWaitsForAKey) {
     const std::pair<const char*, const char*> keys[] = {
         {"F1", "F1"}, {"Esc", "Escape"}, {"Ctrl+C", "C-c"}};
     for (auto [what, key] : keys) {
-        std::filesystem::remove(dir.path() / "rc");
+        // What the last round left would pass for this round's end.
+        for (const char* left : {"rc", "stty.before", "stty.after"})
+            std::filesystem::remove(dir.path() / left);
         writeCommandFile("book.tbk", 3);
         writeBook("book.tbk", 2);
         TmuxSession tmux(command());

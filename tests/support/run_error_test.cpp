@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
+#include <vector>
 
 namespace quillfader {
 namespace {
@@ -34,19 +36,17 @@ TEST(ErrorText, EveryRowAndUnprintable) {
         {75, "Path/File access error"},
         {76, "Path not found"},
     };
-    int listed = 0;
-    for (auto [number, text] : rows) {
-        EXPECT_EQ(errorText(number), text);
-        ++listed;
-    }
-    for (int number = 0; number <= 256; ++number) {
+    for (auto [number, text] : rows) EXPECT_EQ(errorText(number), text);
+    // Every other number, the ones a run never raises among them.
+    std::vector<int> others = {INT_MIN, -1, 1000, INT_MAX};
+    for (int number = 0; number <= 256; ++number) others.push_back(number);
+    for (int number : others) {
         bool inTable = false;
         for (auto [n, text] : rows) inTable = inTable || n == number;
         if (!inTable) {
             EXPECT_EQ(errorText(number), "Unprintable error") << number;
         }
     }
-    EXPECT_EQ(listed, 24);
 }
 
 void raiseHere(int number, Where where = Where::current()) {
@@ -57,6 +57,7 @@ TEST(RunError, CarriesTheCallersPlace) {
     int line = __LINE__ + 2;
     try {
         raiseHere(63);
+        FAIL() << "nothing was raised";
     } catch (const RunError& error) {
         EXPECT_EQ(error.number(), 63);
         EXPECT_EQ(error.text(), "Bad record number");
