@@ -50,73 +50,102 @@ class DecimalCursor {
     std::size_t end_;
 };
 
-double readDecimal(const Text& text, std::size_t from, Where where) {
-    DecimalCursor in(text, from);
+// A decimal number as read: digits x 10^exponent, with at most 18 digits kept.
+struct Decimal {
     bool negative = false;
-    if (int c = in.peek(); c == '+' || c == '-') {
-        negative = c == '-';
-        in.take();
-    }
-
-    // The value is digits x 10^exponent, with at most 18 digits kept.
     std::string digits;
     long exponent = 0;
     bool anyDigit = false;
     bool point = false;
+    bool exponentLetter = false;
+
+    // An integer text has no point and no exponent.
+    bool isInteger() const { return anyDigit && !point && !exponentLetter; }
+};
+
+// A "+" or "-"; true for "-".
+bool readSign(DecimalCursor& in) {
+    int c = in.peek();
+    if (c != '+' && c != '-') return false;
+    in.take();
+    return c == '-';
+}
+
+void keepDigit(Decimal& number, char c) {
+    if (number.digits.empty() && c == '0') {
+        if (number.point) --number.exponent;
+    } else if (number.digits.size() < significantDigits) {
+        number.digits.push_back(c);
+        if (number.point) --number.exponent;
+    } else if (!number.point) {
+        ++number.exponent;  // an uncounted digit before the point still scales
+    }
+}
+
+// The digits, with at most one point among them.
+void readSignificand(DecimalCursor& in, Decimal& number) {
     for (int c = in.peek();; c = in.peek()) {
         if (c >= '0' && c <= '9') {
-            anyDigit = true;
-            if (digits.empty() && c == '0') {
-                if (point) --exponent;
-            } else if (digits.size() < significantDigits) {
-                digits.push_back(static_cast<char>(c));
-                if (point) --exponent;
-            } else if (!point) {
-                ++exponent;  // an uncounted digit before the point still scales
-            }
-        } else if (c == '.' && !point) {
-            point = true;
+            number.anyDigit = true;
+            keepDigit(number, static_cast<char>(c));
+        } else if (c == '.' && !number.point) {
+            number.point = true;
         } else {
-            break;
+            return;
         }
         in.take();
     }
+}
 
-    bool exponentLetter = false;
-    if (int c = in.peek(); c == 'E' || c == 'e' || c == 'D' || c == 'd') {
-        exponentLetter = true;
+// "E", "e", "D" or "d", then a signed exponent that scales the number.
+void readExponent(DecimalCursor& in, Decimal& number) {
+    int c = in.peek();
+    if (c != 'E' && c != 'e' && c != 'D' && c != 'd') return;
+    number.exponentLetter = true;
+    in.take();
+    bool negative = readSign(in);
+    long written = 0;
+    for (c = in.peek(); c >= '0' && c <= '9'; c = in.peek()) {
+        if (written < 1'000'000) written = written * 10 + (c - '0');  // beyond any double
         in.take();
-        bool exponentNegative = false;
-        if (c = in.peek(); c == '+' || c == '-') {
-            exponentNegative = c == '-';
-            in.take();
-        }
-        long written = 0;
-        for (c = in.peek(); c >= '0' && c <= '9'; c = in.peek()) {
-            if (written < 1'000'000) written = written * 10 + (c - '0');  // beyond any double
-            in.take();
-        }
-        exponent += exponentNegative ? -written : written;
     }
+    number.exponent += negative ? -written : written;
+}
 
-    // An integer text has no exponent, so its digits fit 64 bits unless more
-    // than 18 of them scaled the value up.
-    bool isInteger = anyDigit && !point && !exponentLetter;
-    long long integer = isInteger && exponent == 0 && !digits.empty() ? std::stoll(digits) : 0;
-    if (negative) integer = -integer;
-    bool small = exponent == 0;
-    checkTypeMark(in.peek(), isInteger, small && integer >= -32768 && integer <= 32767,
+// An integer text has no exponent, so its digits fit 64 bits unless more than
+// 18 of them scaled the value up.
+void checkDecimalTypeMark(int mark, const Decimal& number, Where where) {
+    bool isInteger = number.isInteger();
+    bool small = number.exponent == 0;
+    long long integer =
+        isInteger && small && !number.digits.empty() ? std::stoll(number.digits) : 0;
+    if (number.negative) integer = -integer;
+    checkTypeMark(mark, isInteger, small && integer >= -32768 && integer <= 32767,
                   small && integer >= INT32_MIN && integer <= INT32_MAX, where);
+}
 
-    if (digits.empty()) return 0.0;
+double valueOf(const Decimal& number, Where where) {
+    if (number.digits.empty()) return 0.0;
     // The largest finite double is 179769313486231570.8... x 10^291: compare
     // exactly on the 18-digit significand.
+    const std::string& digits = number.digits;
     std::string padded = digits + std::string(significantDigits - digits.size(), '0');
-    long scale = exponent - static_cast<long>(significantDigits - digits.size());
+    long scale = number.exponent - static_cast<long>(significantDigits - digits.size());
     if (scale > 291 || (scale == 291 && padded >= "179769313486231571"))
         throw RunError(err::Overflow, where);
-    double magnitude = std::strtod((digits + "e" + std::to_string(exponent)).c_str(), nullptr);
-    return negative ? -magnitude : magnitude;
+    double magnitude =
+        std::strtod((digits + "e" + std::to_string(number.exponent)).c_str(), nullptr);
+    return number.negative ? -magnitude : magnitude;
+}
+
+double readDecimal(const Text& text, std::size_t from, Where where) {
+    DecimalCursor in(text, from);
+    Decimal number;
+    number.negative = readSign(in);
+    readSignificand(in, number);
+    readExponent(in, number);
+    checkDecimalTypeMark(in.peek(), number, where);
+    return valueOf(number, where);
 }
 
 double readRadix(const Text& text, std::size_t from, Where where) {
