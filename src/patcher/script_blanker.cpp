@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "patcher/tag_marker.h"
-
 namespace quillfader {
 
 std::size_t ScriptBlanker::blank(ChannelTable& channels, int channel, std::int64_t marker,

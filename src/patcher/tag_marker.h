@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstdint>
-#include <string_view>
+#include <cstddef>
 
 #include "support/text.h"
 
@@ -14,9 +13,5 @@ inline Text tagMarker() {
 }
 
 inline constexpr std::size_t tagMarkerLength = 10;
-
-// The 1-based channel position of a 0-based offset; error 63 beyond the
-// largest position a channel takes.
-std::int32_t positionOf(std::int64_t offset, Where where = Where::current());
 
 }  // namespace quillfader

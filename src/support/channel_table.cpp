@@ -10,6 +10,11 @@ constexpr std::int64_t maxPosition = 2147483647;
 Access weaker(Access access) {
     return access == Access::ReadWrite ? Access::WriteOnly : Access::ReadOnly;
 }
+
+// The error for a refused open: a missing file is not found.
+int openError(FsFault fault) {
+    return fault == FsFault::FileMissing ? err::FileNotFound : faultError(fault);
+}
 }  // namespace
 
 int faultError(FsFault fault) {
@@ -33,9 +38,19 @@ int faultError(FsFault fault) {
             return err::BadRecordNumber;
         case FsFault::DirectoryMissing:
             return err::PathNotFound;
-        default:
+        case FsFault::FileMissing:
+        case FsFault::AccessDenied:
+        case FsFault::DirectoryFull:
+        case FsFault::NotRegularFile:
+        case FsFault::Other:
             return err::PathFileAccessError;
     }
+    return err::PathFileAccessError;  // every fault has its case above
+}
+
+std::int32_t positionOf(std::int64_t offset, Where where) {
+    if (offset < 0 || offset >= maxPosition) throw RunError(err::BadRecordNumber, where);
+    return static_cast<std::int32_t>(offset + 1);
 }
 
 ChannelTable::~ChannelTable() {
@@ -92,24 +107,23 @@ FileHandle ChannelTable::openByteMode(const Text& path, Access& access, Where wh
             return fs_.open(path, access);
         } catch (const FsFailure& failure) {
             if (failure.fault == FsFault::FileMissing && !created) {
-                try {
-                    fs_.close(fs_.create(path));
-                } catch (const FsFailure& refusal) {
-                    if (refusal.fault == FsFault::DirectoryFull)
-                        throw RunError(err::TooManyFiles, where);
-                    if (refusal.fault == FsFault::FileMissing)
-                        throw RunError(err::FileNotFound, where);
-                    throw RunError(faultError(refusal.fault), where);
-                }
+                createEmpty(path, where);
                 created = true;
-                continue;
+            } else if (failure.fault == FsFault::AccessDenied && access != Access::ReadOnly) {
+                access = weaker(access);
+            } else {
+                throw RunError(openError(failure.fault), where);
             }
-            if (failure.fault == FsFault::FileMissing) throw RunError(err::FileNotFound, where);
-            if (failure.fault != FsFault::AccessDenied)
-                throw RunError(faultError(failure.fault), where);
-            if (access == Access::ReadOnly) throw RunError(err::PathFileAccessError, where);
-            access = weaker(access);
         }
+    }
+}
+
+void ChannelTable::createEmpty(const Text& path, Where where) {
+    try {
+        fs_.close(fs_.create(path));
+    } catch (const FsFailure& refusal) {
+        if (refusal.fault == FsFault::DirectoryFull) throw RunError(err::TooManyFiles, where);
+        throw RunError(openError(refusal.fault), where);
     }
 }
 
@@ -117,8 +131,7 @@ FileHandle ChannelTable::openLineMode(const Text& path, Where where) {
     try {
         return fs_.open(path, Access::ReadOnly);
     } catch (const FsFailure& failure) {
-        if (failure.fault == FsFault::FileMissing) throw RunError(err::FileNotFound, where);
-        throw RunError(faultError(failure.fault), where);
+        throw RunError(openError(failure.fault), where);
     }
 }
 

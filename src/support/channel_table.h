@@ -74,12 +74,18 @@ class ChannelTable {
   private:
     BinaryChannel& byteChannel(int number, Where where) const;
     FileHandle openByteMode(const Text& path, Access& access, Where where);
+    // The file a byte-mode open did not find, made empty.
+    void createEmpty(const Text& path, Where where);
     FileHandle openLineMode(const Text& path, Where where);
     void closeQuietly(FileHandle handle);
 
     FileSystem& fs_;
     std::array<std::unique_ptr<BinaryChannel>, maxChannel + 1> channels_;
 };
+
+// The 1-based channel position of a 0-based offset; error 63 beyond the
+// largest position a channel takes.
+std::int32_t positionOf(std::int64_t offset, Where where = Where::current());
 
 // The error for a refusal of the file system that needs no step of its own.
 int faultError(FsFault fault);
