@@ -19,9 +19,6 @@ class RunDriver {
     // Errors raised outside the trap, or after it has caught one, leave here.
     void run();
 
-    const CommandFile& commandFile() const { return commandFile_; }
-    std::int32_t modifiedCount() const { return modified_; }
-
   private:
     // Shows the error screen, waits for a key and ends the run.
     void endOnErrorScreen(const Text& errorText);

@@ -13,26 +13,22 @@ namespace quillfader {
 using Where = std::source_location;
 #else
 // For compilers whose library lacks std::source_location (clang 14 with
-// libstdc++ 12, used for the fuzzers): the same interface from the builtins.
+// libstdc++ 12, used for the fuzzers): the part of it the program uses, from
+// the builtins.
 class Where {
   public:
     static constexpr Where current(const char* file = __builtin_FILE(),
-                                   const char* function = __builtin_FUNCTION(),
                                    unsigned line = __builtin_LINE()) noexcept {
         Where where;
         where.file_ = file;
-        where.function_ = function;
         where.line_ = line;
         return where;
     }
     constexpr const char* file_name() const noexcept { return file_; }
-    constexpr const char* function_name() const noexcept { return function_; }
     constexpr unsigned line() const noexcept { return line_; }
-    constexpr unsigned column() const noexcept { return 0; }
 
   private:
     const char* file_ = "";
-    const char* function_ = "";
     unsigned line_ = 0;
 };
 #endif
