@@ -7,7 +7,6 @@
 
 #include "helpers/tagged_book.h"
 #include "patcher/script_blanker.h"
-#include "patcher/tag_marker.h"
 #include "patcher/tagged_script_scanner.h"
 #include "platform/faulty_file_system.h"
 
