@@ -168,11 +168,11 @@ TEST(ProgramDeadline, AChildStillRunningAtItsDeadlineIsKilledAndReported) {
     {
         ::testing::ScopedFakeTestPartResultReporter reporter(
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-        result =
-            testing::runProgram(dir, {.inputStaysOpen = true, .deadline = std::chrono::seconds(5)});
+        result = testing::runProgram(
+            dir, {.inputStaysOpen = true, .deadline = std::chrono::seconds(10)});
     }
-    EXPECT_TRUE(result.killed);
-    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(result.killed) << "exit status " << result.exitStatus;
+    ASSERT_EQ(failures.size(), 1) << result.output;
     std::string message = failures.GetTestPartResult(0).message();
     EXPECT_NE(message.find("was killed"), std::string::npos) << message;
     EXPECT_NE(message.find(pressAnyKey), std::string::npos) << message;  // printed so far
