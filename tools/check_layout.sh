@@ -78,14 +78,18 @@ while IFS= read -r file; do
     path=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]*)[">].*/\1/' <<< "$text")
     # A system header belongs to no room, unless its path names one.
     [[ $text == *"<"* ]] && ! is_room "$(room_of "$path")" && continue
-    allowed "$from" "$path" || fail "$file:$line" "$from/ may not include \"$path\""
+    if [[ /$path/ == */../* ]]; then
+      fail "$file:$line" "\"$path\" climbs out of the rooms"
+    else
+      allowed "$from" "$path" || fail "$file:$line" "$from/ may not include \"$path\""
+    fi
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file")
   if [[ " $systems " != *" $from "* ]]; then
     while IFS=: read -r line text; do
       fail "$file:$line" "asks for the system outside platform/posix, platform/win32 and main.cpp"
     done < <(grep -nE "^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif|elifdef|elifndef)\b.*\b($platform_tests)\b" "$file")
   fi
-done < <(find . -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+done < <(find . -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.c' \) | sort)
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures place(s) against the layout"

@@ -32,7 +32,8 @@ put patcher/sideways.cpp '#include "command/file.h"'
 put platform/posix/terminal.cpp '#include "console/screen.h"'
 put platform/win32/beside.cpp '#include "platform/posix/call.h"'
 put platform/terminal.h '#include "platform/posix/call.h"'
-put console/past.cpp '#include "../driver/run.h"' '#include <driver/run.h>'
+put console/past.cpp '#include "../driver/run.h"' '#include <driver/run.h>' \
+  '#include "support/../driver/run.h"'
 put command/asks.cpp '#if defined(_WIN32) || defined(__APPLE__)' '#endif'
 put tools/stray.cpp ''
 
@@ -43,6 +44,7 @@ platform/win32/beside.cpp:1
 platform/terminal.h:1
 console/past.cpp:1
 console/past.cpp:2
+console/past.cpp:3
 command/asks.cpp:1
 tools/stray.cpp'
 output=$(bash "$check" "$tree")
