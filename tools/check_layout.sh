@@ -77,7 +77,7 @@ while IFS= read -r file; do
   while IFS=: read -r line text; do
     path=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]*)[">].*/\1/' <<< "$text")
     # A system header belongs to no room, unless its path names one.
-    [[ $text == *"<"* ]] && ! is_room "$(room_of "$path")" && continue
+    [[ $text =~ include[[:space:]]*\< ]] && ! is_room "$(room_of "$path")" && continue
     if [[ /$path/ == */../* ]]; then
       fail "$file:$line" "\"$path\" climbs out of the rooms"
     else
