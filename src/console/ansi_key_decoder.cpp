@@ -1,186 +1,158 @@
 #include "console/ansi_key_decoder.h"
 
-#include <array>
-#include <cctype>
 #include <string>
+
+#include "console/pc_keyboard.h"
 
 namespace quillfader {
 namespace {
 
 constexpr unsigned char esc = 0x1B;
 
-enum class Modifier { None, Shift, Alt, Ctrl };
-
 // xterm's modifier parameter: 1 + (Shift 1 | Alt 2 | Ctrl 4).
 Modifier modifierOf(int parameter) {
     int bits = parameter > 1 ? parameter - 1 : 0;
-    if (bits & 4) return Modifier::Ctrl;
-    if (bits & 2) return Modifier::Alt;
-    if (bits & 1) return Modifier::Shift;
-    return Modifier::None;
+    return strongestModifier(bits & 1, bits & 4, bits & 2);
 }
 
-// F1 to F12.
-int functionKeyScan(int n, Modifier modifier) {
-    static constexpr std::array<int, 4> low{0x3B, 0x54, 0x68, 0x5E};   // F1: none, Shift, Alt, Ctrl
-    static constexpr std::array<int, 4> high{0x85, 0x87, 0x8B, 0x89};  // F11
-    int m = static_cast<int>(modifier);
-    return n <= 10 ? low[m] + n - 1 : high[m] + n - 11;
-}
-
-enum class Pad { Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert, Delete };
-
-int padScan(Pad key, Modifier modifier) {
-    static constexpr std::array<int, 10> plain{0x47, 0x48, 0x49, 0x4B, 0x4D,
-                                               0x4F, 0x50, 0x51, 0x52, 0x53};
-    static constexpr std::array<int, 10> ctrl{0x77, 0x8D, 0x84, 0x73, 0x74,
-                                              0x75, 0x91, 0x76, 0x92, 0x93};
-    static constexpr std::array<int, 10> alt{0x97, 0x98, 0x99, 0x9B, 0x9D,
-                                             0x9F, 0xA0, 0xA1, 0xA2, 0xA3};
-    auto i = static_cast<std::size_t>(key);
-    if (modifier == Modifier::Ctrl) return ctrl[i];
-    if (modifier == Modifier::Alt) return alt[i];
-    return plain[i];
-}
-
-// The scan code of Alt with a letter or digit; 0 for anything else.
-int altScan(unsigned char c) {
-    static const std::string rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static constexpr int firsts[] = {0x10, 0x1E, 0x2C};
-    c = static_cast<unsigned char>(std::tolower(c));
-    for (int r = 0; r < 3; ++r)
-        if (auto at = rows[r].find(static_cast<char>(c)); at != std::string::npos)
-            return firsts[r] + static_cast<int>(at);
-    if (c >= '1' && c <= '9') return 0x78 + (c - '1');
-    if (c == '0') return 0x81;
-    if (c == '-') return 0x82;
-    if (c == '=') return 0x83;
-    return 0;
-}
-
-// A CSI sequence: its numeric parameters and final byte.
-int csiScan(const std::string& parameters, unsigned char final) {
-    int first = 0, second = 0, *into = &first;
-    for (char c : parameters) {
-        if (c == ';') {
-            into = &second;
-        } else if (c >= '0' && c <= '9') {
-            *into = *into * 10 + (c - '0');
-        } else {
-            return 0;
-        }
-    }
-    Modifier modifier = modifierOf(second);
+// The keys a sequence names by its final byte: ESC [ 1 ; m A and ESC O A.
+std::optional<PcKey> keyOfFinal(unsigned char final) {
     switch (final) {
         case 'A':
-            return padScan(Pad::Up, modifier);
+            return PcKey::Up;
         case 'B':
-            return padScan(Pad::Down, modifier);
+            return PcKey::Down;
         case 'C':
-            return padScan(Pad::Right, modifier);
+            return PcKey::Right;
         case 'D':
-            return padScan(Pad::Left, modifier);
+            return PcKey::Left;
         case 'H':
-            return padScan(Pad::Home, modifier);
+            return PcKey::Home;
         case 'F':
-            return padScan(Pad::End, modifier);
+            return PcKey::End;
         case 'P':
+            return PcKey::F1;
         case 'Q':
+            return PcKey::F2;
         case 'R':
+            return PcKey::F3;
         case 'S':
-            return functionKeyScan(final - 'P' + 1, modifier);
-        case 'Z':
-            return 0x0F;
-        case '~':
-            break;
+            return PcKey::F4;
         default:
-            return 0;
-    }
-    switch (first) {
-        case 1:
-        case 7:
-            return padScan(Pad::Home, modifier);
-        case 2:
-            return padScan(Pad::Insert, modifier);
-        case 3:
-            return padScan(Pad::Delete, modifier);
-        case 4:
-        case 8:
-            return padScan(Pad::End, modifier);
-        case 5:
-            return padScan(Pad::PageUp, modifier);
-        case 6:
-            return padScan(Pad::PageDown, modifier);
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-            return functionKeyScan(first - 10, modifier);
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-        case 21:
-            return functionKeyScan(first - 11, modifier);
-        case 23:
-        case 24:
-            return functionKeyScan(first - 12, modifier);
-        default:
-            return 0;
+            return std::nullopt;
     }
 }
 
-KeyPress extended(int scan) {
-    return {0, static_cast<std::uint8_t>(scan)};
+// The keys a sequence names by its number: ESC [ n ; m ~.
+std::optional<PcKey> keyOfNumber(int number) {
+    static constexpr std::pair<int, PcKey> numbers[] = {
+        {1, PcKey::Home}, {7, PcKey::Home}, {2, PcKey::Insert}, {3, PcKey::Delete},
+        {4, PcKey::End},  {8, PcKey::End},  {5, PcKey::PageUp}, {6, PcKey::PageDown},
+        {11, PcKey::F1},  {12, PcKey::F2},  {13, PcKey::F3},    {14, PcKey::F4},
+        {15, PcKey::F5},  {17, PcKey::F6},  {18, PcKey::F7},    {19, PcKey::F8},
+        {20, PcKey::F9},  {21, PcKey::F10}, {23, PcKey::F11},   {24, PcKey::F12},
+    };
+    for (auto [n, key] : numbers)
+        if (n == number) return key;
+    return std::nullopt;
+}
+
+// The first two numbers of a sequence's parameters; nothing when they hold
+// anything but digits and semicolons.
+std::optional<std::pair<int, int>> numbersOf(const std::string& parameters) {
+    int numbers[2] = {0, 0};
+    std::size_t at = 0;
+    for (char c : parameters) {
+        if (c == ';') {
+            ++at;
+        } else if (c < '0' || c > '9') {
+            return std::nullopt;
+        } else if (at < 2) {
+            numbers[at] = numbers[at] * 10 + (c - '0');
+        }
+    }
+    return std::pair{numbers[0], numbers[1]};
+}
+
+std::optional<KeyPress> csiKey(const std::string& parameters, unsigned char final) {
+    auto numbers = numbersOf(parameters);
+    if (!numbers) return std::nullopt;
+    Modifier modifier = modifierOf(numbers->second);
+    if (final == 'Z') return pcKeyPress(PcKey::Tab, Modifier::Shift);
+    auto key = final == '~' ? keyOfNumber(numbers->first) : keyOfFinal(final);
+    if (!key) return std::nullopt;
+    return pcKeyPress(*key, modifier);
 }
 
 }  // namespace
 
 std::optional<KeyPress> AnsiKeyDecoder::next(bool noMoreComing) {
     while (!bytes_.empty()) {
-        unsigned char first = bytes_.front();
-        if (first != esc) {
-            bytes_.pop_front();
-            if (first == 0x7F) return KeyPress{0x08, 0};  // Backspace
-            if (first == 0x00) return extended(0x03);     // Ctrl+@
-            return KeyPress{first, 0};
-        }
-        if (bytes_.size() == 1) {
-            if (!noMoreComing) return std::nullopt;
-            bytes_.pop_front();
-            return KeyPress{esc, 0};
-        }
-        unsigned char second = bytes_[1];
-        if (second == '[') {
-            std::size_t end = 2;
-            while (end < bytes_.size() && !(bytes_[end] >= 0x40 && bytes_[end] <= 0x7E)) ++end;
-            if (end == bytes_.size()) {
-                if (!noMoreComing) return std::nullopt;
-                bytes_.clear();
-                return std::nullopt;
-            }
-            std::string parameters(bytes_.begin() + 2, bytes_.begin() + static_cast<long>(end));
-            int scan = csiScan(parameters, bytes_[end]);
-            bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<long>(end) + 1);
-            if (scan) return extended(scan);
-            continue;
-        }
-        if (second == 'O' && bytes_.size() >= 3) {
-            unsigned char final = bytes_[2];
-            bytes_.erase(bytes_.begin(), bytes_.begin() + 3);
-            if (int scan = csiScan("", final)) return extended(scan);
-            continue;
-        }
-        if (second == 'O' && !noMoreComing) return std::nullopt;
-        if (second == esc) {
-            bytes_.pop_front();
-            return KeyPress{esc, 0};
-        }
-        bytes_.erase(bytes_.begin(), bytes_.begin() + 2);
-        if (int scan = altScan(second)) return extended(scan);
+        Step step = bytes_.front() == esc ? takeEscape(noMoreComing) : takeCharacter();
+        if (step.key) return step.key;
+        if (step.waiting) return std::nullopt;
     }
     return std::nullopt;
+}
+
+void AnsiKeyDecoder::drop(std::size_t count) {
+    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<long>(count));
+}
+
+AnsiKeyDecoder::Step AnsiKeyDecoder::takeCharacter() {
+    unsigned char c = bytes_.front();
+    bytes_.pop_front();
+    if (c == 0x7F) return {KeyPress{0x08, 0}};     // Backspace
+    if (c == 0x00) return {KeyPress{0x00, 0x03}};  // Ctrl+@
+    return {KeyPress{c, 0}};
+}
+
+AnsiKeyDecoder::Step AnsiKeyDecoder::takeEscape(bool noMoreComing) {
+    if (bytes_.size() == 1) {
+        if (!noMoreComing) return {std::nullopt, true};
+        bytes_.pop_front();
+        return {pcKeyPress(PcKey::Escape, Modifier::None)};
+    }
+    switch (bytes_[1]) {
+        case '[':
+            return takeCsi(noMoreComing);
+        case 'O':
+            return takeSs3(noMoreComing);
+        case esc:
+            bytes_.pop_front();
+            return {pcKeyPress(PcKey::Escape, Modifier::None)};
+        default: {
+            char c = static_cast<char>(bytes_[1]);
+            drop(2);
+            return {altKeyPress(c)};
+        }
+    }
+}
+
+AnsiKeyDecoder::Step AnsiKeyDecoder::takeCsi(bool noMoreComing) {
+    std::size_t end = 2;
+    while (end < bytes_.size() && !(bytes_[end] >= 0x40 && bytes_[end] <= 0x7E)) ++end;
+    if (end == bytes_.size()) {
+        if (!noMoreComing) return {std::nullopt, true};
+        bytes_.clear();
+        return {};
+    }
+    std::string parameters(bytes_.begin() + 2, bytes_.begin() + static_cast<long>(end));
+    auto key = csiKey(parameters, bytes_[end]);
+    drop(end + 1);
+    return {key};
+}
+
+// ESC O and a final byte; with nothing after the O for good, Alt+O.
+AnsiKeyDecoder::Step AnsiKeyDecoder::takeSs3(bool noMoreComing) {
+    if (bytes_.size() < 3) {
+        if (!noMoreComing) return {std::nullopt, true};
+        drop(2);
+        return {altKeyPress('O')};
+    }
+    unsigned char final = bytes_[2];
+    drop(3);
+    return {csiKey("", final)};
 }
 
 }  // namespace quillfader

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/terminal.h"
+#include "console/terminal.h"
 
 namespace quillfader {
 
@@ -23,6 +23,18 @@ class AnsiKeyDecoder {
     void clear() { bytes_.clear(); }
 
   private:
+    // What the bytes at the front came to: a key, bytes dropped, or the
+    // rest of a sequence still to come.
+    struct Step {
+        std::optional<KeyPress> key;
+        bool waiting = false;
+    };
+    Step takeCharacter();
+    Step takeEscape(bool noMoreComing);
+    Step takeCsi(bool noMoreComing);
+    Step takeSs3(bool noMoreComing);
+    void drop(std::size_t count);
+
     std::deque<unsigned char> bytes_;
 };
 

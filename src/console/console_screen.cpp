@@ -3,35 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "console/pc_keyboard.h"
 #include "support/numbers.h"
 #include "support/run_error.h"
 
 namespace quillfader {
-namespace {
-
-bool recognisedScan(int scan) {
-    return scan == 0x03 || scan == 0x0F || (scan >= 0x10 && scan <= 0x19) ||
-           (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32) ||
-           (scan >= 0x3B && scan <= 0x44) || (scan >= 0x47 && scan <= 0x49) || scan == 0x4B ||
-           scan == 0x4D || (scan >= 0x4F && scan <= 0x8C);
-}
-
-}  // namespace
-
-Text keyText(KeyPress key) {
-    switch (key.character) {
-        case 0x00:
-        case 0xE0:
-        case 0xF0:
-            // The extended keys; Ctrl+Break is 00h with scan code 00h.
-            if (recognisedScan(key.scan)) return Text{'\0', static_cast<char>(key.scan)};
-            return Text();
-        case 0xFD:
-            return Text();
-        default:
-            return Text(1, static_cast<char>(key.character));
-    }
-}
 
 void ConsoleScreen::openConsole() {
     if (terminal_) size_ = terminal_->size();

@@ -6,17 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/terminal.h"
 #include "platform/standard_streams.h"
-#include "platform/terminal.h"
 #include "support/text.h"
 
 namespace quillfader {
 
 // Standard input has no byte left for a key check: the run ends at once.
 struct EndOfInput {};
-
-// The text a key press gives, empty for the key presses that give nothing.
-Text keyText(KeyPress key);
 
 class ConsoleScreen {
   public:
@@ -49,8 +46,6 @@ class ConsoleScreen {
     std::uint8_t attribute() const;
     bool outputIsStream() const { return toStream_; }
     bool inputIsStream() const { return fromStream_; }
-    Terminal* terminal() const { return terminal_; }
-    StandardStreams& streams() const { return streams_; }
 
   private:
     bool fitsFrom(int column, const Text& item) const;

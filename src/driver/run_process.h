@@ -7,7 +7,7 @@
 
 #include "platform/file_system.h"
 #include "platform/standard_streams.h"
-#include "platform/terminal.h"
+#include "console/terminal.h"
 #include "support/run_error.h"
 
 namespace quillfader {

@@ -19,6 +19,7 @@ std::vector<KeyPress> decode(std::string_view bytes) {
 KeyPress ext(int scan) {
     return {0, static_cast<std::uint8_t>(scan)};
 }
+const KeyPress esc{0x1B, 0x01};
 KeyPress chr(int c) {
     return {static_cast<std::uint8_t>(c), 0};
 }
@@ -31,8 +32,8 @@ TEST(AnsiKeyDecoder, Keys) {
         {"\x08", {chr(0x08)}},
         {"\x03", {chr(0x03)}},
         {std::string(1, '\0'), {ext(0x03)}},
-        {"\x1B", {chr(0x1B)}},
-        {"\x1B\x1B", {chr(0x1B), chr(0x1B)}},
+        {"\x1B", {esc}},
+        {"\x1B\x1B", {esc, esc}},
         {"\x1BOP", {ext(0x3B)}},
         {"\x1B[11~", {ext(0x3B)}},
         {"\x1BOS", {ext(0x3E)}},

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "console/fake_terminal.h"
 #include "console/screens.h"
 #include "helpers/test_helpers.h"
-#include "platform/fake_terminal.h"
+#include "platform/fake_streams.h"
 #include "support/numbers.h"
 
 namespace quillfader {
@@ -57,8 +58,9 @@ TEST_F(ScreenTest, AttributeFromColourNumber) {
 
 TEST_F(ScreenTest, MoveCursorWithinTheScreen) {
     const std::pair<int, int> bad[] = {{0, 1}, {26, 1}, {1, 0}, {1, 81}};
-    for (auto [r, c] : bad)
-        EXPECT_EQ(errorOf([&] { screen.moveCursor(r, c); }), 5) << r << "," << c;
+    for (auto place : bad)
+        EXPECT_EQ(errorOf([&] { screen.moveCursor(place.first, place.second); }), 5)
+            << place.first << "," << place.second;
     screen.moveCursor(25, 80);
     at(25, 80);
 }
@@ -219,25 +221,6 @@ TEST_F(ScreenTest, TitleScreenAndProgressLine) {
 TEST_F(ScreenTest, KeyWaitSleepsBetweenEmptyPolls) {
     showErrorScreen(screen, "x");
     EXPECT_EQ(terminal.waits, 1);
-}
-
-TEST(KeyText, TranslatesKeyPresses) {
-    const std::pair<KeyPress, Text> cases[] = {
-        {{'a', 0x1E}, "a"},
-        {{0x0D, 0x1C}, "\r"},
-        {{0x1B, 0x01}, "\x1B"},
-        {{0x03, 0x2E}, "\x03"},
-        {{0x00, 0x3B}, Text("\0\x3B", 2)},
-        {{0xE0, 0x48}, Text("\0\x48", 2)},
-        {{0x00, 0x8C}, Text("\0\x8C", 2)},
-        {{0x00, 0x00}, ""},  // Ctrl+Break
-        {{0xFD, 0x10}, ""},
-        {{0x00, 0x8D}, ""},
-        {{0x00, 0x4C}, ""},
-        {{0x00, 0x27}, ""},
-    };
-    for (const auto& [key, text] : cases)
-        EXPECT_EQ(keyText(key), text) << int(key.character) << " " << int(key.scan);
 }
 
 TEST_F(ScreenTest, PollKeySkipsKeysThatGiveNothing) {

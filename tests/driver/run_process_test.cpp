@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "command/command_file.h"
+#include "console/fake_terminal.h"
 #include "helpers/failure_report.h"
 #include "helpers/tagged_book.h"
-#include "platform/fake_terminal.h"
+#include "platform/fake_streams.h"
 #include "platform/faulty_file_system.h"
 
 namespace quillfader {

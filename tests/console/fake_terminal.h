@@ -1,13 +1,11 @@
-// A terminal and standard streams for tests: what is drawn, beeped and
-// written is recorded; keys and input bytes come from queues.
+// A terminal for tests: what is drawn and beeped is recorded; keys come from
+// a queue.
 #pragma once
 
 #include <deque>
-#include <string>
 #include <vector>
 
-#include "platform/standard_streams.h"
-#include "platform/terminal.h"
+#include "console/terminal.h"
 
 namespace quillfader::testing {
 
@@ -48,28 +46,6 @@ class FakeTerminal : public Terminal {
     void restoreBreakChecking() override { breakCheckingOff = false; }
     void restore(int, int) override { restored = true; }
 };
-
-class FakeStreams : public StandardStreams {
-  public:
-    bool inputTerminal = false;
-    bool outputTerminal = false;
-    std::string output;
-    std::deque<std::uint8_t> input;
-
-    bool inputIsTerminal() override { return inputTerminal; }
-    bool outputIsTerminal() override { return outputTerminal; }
-    void write(std::string_view bytes) override { output.append(bytes); }
-    std::optional<std::uint8_t> readByte() override {
-        if (input.empty()) return std::nullopt;
-        std::uint8_t byte = input.front();
-        input.pop_front();
-        return byte;
-    }
-};
-
-}  // namespace quillfader::testing
-
-namespace quillfader::testing {
 
 // Hands a test's own terminal to code that takes ownership of one.
 class BorrowedTerminal : public Terminal {

@@ -1,0 +1,91 @@
+#include "console/ansi_screen_writer.h"
+
+#include "console/cp437.h"
+
+namespace quillfader {
+namespace {
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// PC colours count blue 1, green 2, red 4; the terminal's red 1, green 2,
+// blue 4.
+int terminalColour(int pc) {
+    return (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2);
+}
+
+std::string sgr(std::uint8_t attribute) {
+    int foreground = attribute & 0x0F;
+    int background = (attribute >> 4) & 0x07;
+    std::string out = "\x1b[0;";
+    if (attribute & 0x80) out += "5;";
+    out += std::to_string((foreground & 8 ? 90 : 30) + terminalColour(foreground & 7));
+    out += ';';
+    out += std::to_string(40 + terminalColour(background));
+    out += 'm';
+    return out;
+}
+
+std::string cursorTo(int row, int column) {
+    return "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
+}
+
+}  // namespace
+
+std::string AnsiScreenWriter::frame(std::span<const ScreenCell> cells, ScreenSize size) {
+    std::string out;
+    const bool whole = !written_ || shown_.size() != cells.size();
+    if (!written_) out += "\x1b[?25l\x1b[?7l";  // cursor hidden, no autowrap while drawing
+    if (whole) shown_.assign(cells.size(), ScreenCell{});
+    int atRow = -1, atColumn = -1, attribute = -1;
+    for (int row = 0; row < size.rows; ++row) {
+        for (int column = 0; column < size.columns; ++column) {
+            auto i = static_cast<std::size_t>(row * size.columns + column);
+            if (!whole && shown_[i] == cells[i]) continue;
+            if (row != atRow || column != atColumn) out += cursorTo(row + 1, column + 1);
+            if (cells[i].attribute != attribute) {
+                attribute = cells[i].attribute;
+                out += sgr(cells[i].attribute);
+            }
+            glyph(out, cells[i].code);
+            shown_[i] = cells[i];
+            atRow = row;
+            atColumn = column + 1;
+        }
+    }
+    written_ = true;
+    return out;
+}
+
+std::string AnsiScreenWriter::plainTextAt(int row, int column) {
+    return "\x1b[0m\x1b[?7h" + cursorTo(row, column);
+}
+
+std::string AnsiScreenWriter::restore(int row, int column) const {
+    if (!written_) return "";
+    std::string out = "\x1b[0m\x1b[?7h";
+    if (row > 0) out += cursorTo(row, column);
+    return out + "\x1b[?25h";
+}
+
+void AnsiScreenWriter::glyph(std::string& out, std::uint8_t code) const {
+    char32_t c = cp437Glyph(code);
+    if (utf8_) {
+        appendUtf8(out, c);
+    } else {
+        out += c >= 0x20 && c < 0x7F ? static_cast<char>(c)
+                                     : (c == U' ' || c == U'\u00A0' ? ' ' : '?');
+    }
+}
+
+}  // namespace quillfader

@@ -1,0 +1,41 @@
+// The bytes that show the program's screen on a terminal that follows the
+// ANSI escape sequences: each frame is sent as the cells that changed since
+// the frame before, with a cursor move where the next cell is not where the
+// last one left the cursor and an attribute change only where it changes.
+// Codes show their PC glyphs, in UTF-8 or, where the terminal cannot take
+// that, as the nearest ASCII character.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/terminal.h"
+
+namespace quillfader {
+
+class AnsiScreenWriter {
+  public:
+    explicit AnsiScreenWriter(bool utf8) : utf8_(utf8) {}
+
+    // The first frame is sent whole, after the cursor has been hidden and
+    // autowrap turned off, which stay so until `restore`.
+    std::string frame(std::span<const ScreenCell> cells, ScreenSize size);
+    // Plain attributes and autowrap for text that follows, from this place.
+    static std::string plainTextAt(int row, int column);
+    // The terminal as it was before the first frame, the cursor shown; at
+    // this place when `row` is not 0.
+    std::string restore(int row, int column) const;
+    // The same, for a process that ends without a chance to track anything.
+    static constexpr std::string_view restoreAnywhere = "\x1b[0m\x1b[?7h\x1b[?25h";
+
+  private:
+    void glyph(std::string& out, std::uint8_t code) const;
+
+    bool utf8_;
+    bool written_ = false;
+    std::vector<ScreenCell> shown_;
+};
+
+}  // namespace quillfader

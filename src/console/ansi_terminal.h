@@ -1,0 +1,38 @@
+// The screen on a byte terminal: frames through the ANSI screen writer, keys
+// through the ANSI key decoder.
+#pragma once
+
+#include <memory>
+
+#include "console/ansi_key_decoder.h"
+#include "console/ansi_screen_writer.h"
+#include "console/terminal.h"
+#include "platform/terminal.h"
+
+namespace quillfader {
+
+class AnsiTerminal : public Terminal {
+  public:
+    explicit AnsiTerminal(std::unique_ptr<ByteTerminal> device);
+    ~AnsiTerminal() override;
+
+    ScreenSize size() override { return device_->size(); }
+    void draw(std::span<const ScreenCell> cells, ScreenSize size) override;
+    void beep() override { device_->write("\a"); }
+    std::optional<KeyPress> readKey() override;
+    void waitForKey() override { device_->waitForInput(std::nullopt); }
+    void discardKeys() override;
+    void beginPlainText(int row, int column) override;
+    void switchBreakCheckingOff() override { device_->switchBreakCheckingOff(); }
+    void restoreBreakChecking() override { device_->restoreBreakChecking(); }
+    void restore(int row, int column) override;
+
+  private:
+    std::unique_ptr<ByteTerminal> device_;
+    AnsiScreenWriter writer_;
+    AnsiKeyDecoder decoder_;
+    bool plainText_ = false;
+    bool restored_ = false;
+};
+
+}  // namespace quillfader

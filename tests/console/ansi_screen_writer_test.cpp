@@ -1,0 +1,65 @@
+// The bytes of frames, to the byte.
+#include "console/ansi_screen_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quillfader {
+namespace {
+
+constexpr ScreenSize small{2, 3};
+
+std::vector<ScreenCell> frameOf(const std::string& text, std::uint8_t attribute = 0x07) {
+    std::vector<ScreenCell> cells;
+    for (char c : text) cells.push_back({static_cast<std::uint8_t>(c), attribute});
+    return cells;
+}
+
+TEST(AnsiScreenWriter, FirstFrameIsWholeAfterHidingTheCursor) {
+    AnsiScreenWriter writer(true);
+    auto cells = frameOf(" A \x01\xDB\xFF");
+    EXPECT_EQ(writer.frame(cells, small),
+              "\x1b[?25l\x1b[?7l\x1b[1;1H\x1b[0;37;40m A \x1b[2;1H"
+              "\u263A\u2588\u00A0");
+}
+
+TEST(AnsiScreenWriter, OnlyChangedCellsAreSent) {
+    AnsiScreenWriter writer(true);
+    auto cells = frameOf("abcdef");
+    writer.frame(cells, small);
+    EXPECT_EQ(writer.frame(cells, small), "");
+    cells[5].code = 'z';
+    EXPECT_EQ(writer.frame(cells, small), "\x1b[2;3H\x1b[0;37;40mz");
+    // Neighbours need no cursor move; a gap does.
+    cells[0].code = cells[1].code = 'y';
+    cells[3].code = 'x';
+    EXPECT_EQ(writer.frame(cells, small), "\x1b[1;1H\x1b[0;37;40myy\x1b[2;1Hx");
+}
+
+TEST(AnsiScreenWriter, AttributeChangesOnlyWhereTheAttributeChanges) {
+    AnsiScreenWriter writer(true);
+    auto cells = frameOf("abcdef");
+    writer.frame(cells, small);
+    cells[0].attribute = 0x8C;  // blinking light red
+    cells[1].attribute = 0x8C;
+    cells[2].attribute = 0x1E;  // yellow on blue
+    EXPECT_EQ(writer.frame(cells, small), "\x1b[1;1H\x1b[0;5;91;40mab\x1b[0;93;44mc");
+}
+
+TEST(AnsiScreenWriter, AsciiFallback) {
+    AnsiScreenWriter writer(false);
+    auto cells = frameOf(std::string("\x01\x7F\xFF\x00z\xDB", 6));
+    EXPECT_EQ(writer.frame(cells, small), "\x1b[?25l\x1b[?7l\x1b[1;1H\x1b[0;37;40m?? \x1b[2;1H z?");
+}
+
+TEST(AnsiScreenWriter, RestoreAfterAFrame) {
+    AnsiScreenWriter writer(true);
+    EXPECT_EQ(writer.restore(24, 1), "");  // nothing was drawn, nothing to undo
+    writer.frame(frameOf("abcdef"), small);
+    EXPECT_EQ(writer.restore(24, 1), "\x1b[0m\x1b[?7h\x1b[24;1H\x1b[?25h");
+    EXPECT_EQ(writer.restore(0, 0), "\x1b[0m\x1b[?7h\x1b[?25h");
+}
+
+}  // namespace
+}  // namespace quillfader
