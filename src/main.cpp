@@ -29,5 +29,5 @@ std::unique_ptr<quillfader::Terminal> openTerminal() {
 int main() {
     using namespace quillfader;
     ignoreStreamAndFileSizeSignals();
-    return runProcess({systemFileSystem(), systemStreams(), openTerminal});
+    return runProcess({systemFileSystem(), systemStreams(), systemClock(), openTerminal});
 }

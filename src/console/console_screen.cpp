@@ -8,6 +8,12 @@
 #include "support/run_error.h"
 
 namespace quillfader {
+namespace {
+
+// The stream's bytes go out in writes of about this size.
+constexpr std::size_t streamPiece = 64 * 1024;
+
+}  // namespace
 
 void ConsoleScreen::openConsole() {
     if (terminal_) size_ = terminal_->size();
@@ -70,7 +76,7 @@ void ConsoleScreen::writeItem(const Text& item, bool lineEnd) {
 }
 
 void ConsoleScreen::writeItemToStream(const Text& item, bool lineEnd) {
-    std::string out;
+    std::string& out = streamBytes_;
     auto newLine = [&] {
         out += "\r\n";
         streamColumn_ = 1;
@@ -97,7 +103,13 @@ void ConsoleScreen::writeItemToStream(const Text& item, bool lineEnd) {
         }
     }
     if (lineEnd) newLine();
-    streams_.write(out);
+    if (out.size() >= streamPiece) flushStream();
+}
+
+void ConsoleScreen::flushStream() {
+    if (streamBytes_.empty()) return;
+    streams_.write(streamBytes_);
+    streamBytes_.clear();
 }
 
 void ConsoleScreen::character(std::uint8_t code) {
@@ -170,10 +182,21 @@ void ConsoleScreen::lineBreak() {
 }
 
 void ConsoleScreen::present() {
-    if (terminal_) terminal_->draw(cells_, size_);
+    presenter_.changed(cells_, size_);
+}
+
+void ConsoleScreen::flush() {
+    flushStream();
+    presenter_.presentNow(cells_, size_);
+}
+
+void ConsoleScreen::beginPlainText() {
+    flush();
+    if (terminal_ && !toStream_) terminal_->beginPlainText(row_, std::min(column_, size_.columns));
 }
 
 Text ConsoleScreen::pollKey() {
+    flush();
     if (fromStream_) {
         auto byte = streams_.readByte();
         if (!byte) throw EndOfInput{};
@@ -187,10 +210,12 @@ Text ConsoleScreen::pollKey() {
 }
 
 void ConsoleScreen::waitForKey() {
+    flush();
     if (!fromStream_) terminal_->waitForKey();
 }
 
 void ConsoleScreen::restoreConsole() {
+    flush();
     if (terminal_) terminal_->restore(row_, std::min(column_, size_.columns));
 }
 

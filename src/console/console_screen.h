@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "console/screen_presenter.h"
 #include "console/terminal.h"
+#include "platform/clock.h"
 #include "platform/standard_streams.h"
 #include "support/text.h"
 
@@ -18,8 +21,8 @@ struct EndOfInput {};
 class ConsoleScreen {
   public:
     // `terminal` may be null: then the model runs and nothing is drawn.
-    ConsoleScreen(Terminal* terminal, StandardStreams& streams)
-        : terminal_(terminal), streams_(streams) {}
+    ConsoleScreen(Terminal* terminal, StandardStreams& streams, MonotonicClock& clock)
+        : terminal_(terminal), streams_(streams), presenter_(terminal, clock) {}
 
     // Takes the screen size and decides once where output goes and where keys
     // come from.
@@ -34,6 +37,13 @@ class ConsoleScreen {
     Text pollKey();
     // Sleeps until pollKey may have a key to give.
     void waitForKey();
+    // Sends what is held back: the stream's bytes and the frame not yet
+    // drawn. Every key wait and the end of the run do so themselves.
+    void flush();
+    // Before plain text goes to standard output, as the failure report does:
+    // everything held back goes first, and on the terminal the text starts
+    // at the cursor.
+    void beginPlainText();
     void restoreConsole();
 
     int rows() const { return size_.rows; }
@@ -56,9 +66,12 @@ class ConsoleScreen {
     void lineBreak();
     void blankRows(int first, int last);
     void present();
+    void flushStream();
 
     Terminal* terminal_;
     StandardStreams& streams_;
+    ScreenPresenter presenter_;
+    std::string streamBytes_;
     ScreenSize size_;
     std::vector<ScreenCell> cells_ = std::vector<ScreenCell>(25 * 80);
     int colour_ = 7;

@@ -31,7 +31,7 @@ class Process {
     Process(const ProcessPlatform& platform, Terminal* terminal)
         : streams_(platform.streams),
           terminal_(terminal),
-          screen_(terminal, platform.streams),
+          screen_(terminal, platform.streams, platform.clock),
           channels_(platform.files) {}
 
     void run() {
@@ -48,9 +48,7 @@ class Process {
 
   private:
     void report(const RunError& error) {
-        if (terminal_ && streams_.outputIsTerminal())
-            terminal_->beginPlainText(screen_.cursorRow(),
-                                      std::min(screen_.cursorColumn(), screen_.columns()));
+        screen_.beginPlainText();
         streams_.write(failureReport(error));
         reported_ = true;
     }

@@ -5,9 +5,10 @@
 #include <functional>
 #include <memory>
 
+#include "console/terminal.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/standard_streams.h"
-#include "console/terminal.h"
 #include "support/run_error.h"
 
 namespace quillfader {
@@ -15,6 +16,7 @@ namespace quillfader {
 struct ProcessPlatform {
     FileSystem& files;
     StandardStreams& streams;
+    MonotonicClock& clock;
     // Opened only once the start-up checks have passed, so that a refusal
     // leaves the terminal untouched.
     std::function<std::unique_ptr<Terminal>()> openTerminal;

@@ -5,6 +5,7 @@
 #include "console/fake_terminal.h"
 #include "console/screens.h"
 #include "helpers/test_helpers.h"
+#include "platform/fake_clock.h"
 #include "platform/fake_streams.h"
 #include "support/numbers.h"
 
@@ -17,7 +18,8 @@ class ScreenTest : public ::testing::Test {
   protected:
     testing::FakeTerminal terminal;
     testing::FakeStreams streams;
-    ConsoleScreen screen{&terminal, streams};
+    testing::FakeClock clock;
+    ConsoleScreen screen{&terminal, streams, clock};
 
     void SetUp() override {
         streams.inputTerminal = streams.outputTerminal = true;
@@ -223,6 +225,22 @@ TEST_F(ScreenTest, KeyWaitSleepsBetweenEmptyPolls) {
     EXPECT_EQ(terminal.waits, 1);
 }
 
+TEST_F(ScreenTest, TheKeyWaitShowsTheWholeErrorScreen) {
+    showTitleScreen(screen);
+    for (int i = 1; i <= 100; ++i) showProgressLine(screen, i, 101);  // within one frame
+    showErrorScreen(screen, "x");
+    ASSERT_EQ(terminal.waits, 1);
+    auto shownRow = [&](int r) {
+        std::string text;
+        for (int c = 1; c <= 80; ++c)
+            text += static_cast<char>(terminal.shownAtLastWait[(r - 1) * 80 + c - 1].code);
+        return text;
+    };
+    EXPECT_EQ(shownRow(12).substr(0, 25), "ERROR:                 1 ");
+    EXPECT_EQ(shownRow(23).substr(28, 22), "Press any key to EXIT.");
+    EXPECT_LE(terminal.draws, 3);
+}
+
 TEST_F(ScreenTest, PollKeySkipsKeysThatGiveNothing) {
     terminal.keys = {{0, 0}, {0xFD, 0}, {0, 0x3B}};
     EXPECT_EQ(screen.pollKey(), Text("\0\x3B", 2));
@@ -233,33 +251,69 @@ TEST(StreamOutput, ScreensAsBytes) {
     testing::FakeTerminal terminal;
     testing::FakeStreams streams;
     streams.inputTerminal = true;
-    ConsoleScreen screen(&terminal, streams);
+    testing::FakeClock clock;
+    ConsoleScreen screen(&terminal, streams, clock);
     screen.openConsole();
     showTitleScreen(screen);
     showProgressLine(screen, 1, 2);
     showProgressLine(screen, 2, 2);
+    EXPECT_EQ(streams.output, "");  // held back until the end
+    screen.restoreConsole();
     EXPECT_EQ(streams.output,
               "Shareware Quillfader - V1.3\r\nWorking.....\r\n 1  /  2\r\n 2  /  2\r\n");
+    EXPECT_EQ(streams.writes, 1);
     // The screen itself shows the cleared screen.
     EXPECT_EQ(terminal.shown, std::vector<ScreenCell>(25 * 80, ScreenCell{}));
 }
 
+TEST(StreamOutput, HeldBackUntilAKeyWaitOrAReportAndSentInLargeWrites) {
+    testing::FakeTerminal terminal;
+    testing::FakeStreams streams;
+    streams.inputTerminal = true;
+    streams.input = {'k'};
+    testing::FakeClock clock;
+    ConsoleScreen screen(&terminal, streams, clock);
+    screen.openConsole();
+    showTitleScreen(screen);
+    std::string lines = "Shareware Quillfader - V1.3\r\nWorking.....\r\n";
+    for (int i = 1; i <= 10000; ++i) {
+        showProgressLine(screen, i, 10000);
+        lines += ' ';
+        lines += std::to_string(i);
+        lines += "  /  10000\r\n";
+    }
+    EXPECT_GE(streams.output.size(), 2u * 64 * 1024);  // the full pieces went on their way
+    EXPECT_LT(streams.output.size(), lines.size());
+    screen.pollKey();  // a key wait
+    EXPECT_EQ(streams.output, lines);
+    EXPECT_EQ(streams.writes, 3);
+
+    screen.writeText("x", false);
+    screen.beginPlainText();  // the failure report
+    EXPECT_TRUE(streams.output.ends_with("\r\nx"));
+}
+
 TEST(StreamOutput, LineBreaksAndTheStreamColumn) {
     testing::FakeStreams streams;
-    ConsoleScreen screen(nullptr, streams);
+    testing::FakeClock clock;
+    ConsoleScreen screen(nullptr, streams, clock);
     screen.openConsole();
+    auto sent = [&] {
+        screen.flush();
+        return streams.output;
+    };
     screen.writeText("a\rb\nc", false);
-    EXPECT_EQ(streams.output, "a\r\nb\r\nc");
+    EXPECT_EQ(sent(), "a\r\nb\r\nc");
     streams.output.clear();
     screen.writeText(std::string(70, 'x'), false);  // stream column 72
     screen.writeText(std::string(10, 'y'), false);  // does not fit in 9
-    EXPECT_EQ(streams.output, std::string(70, 'x') + "\r\n" + std::string(10, 'y'));
+    EXPECT_EQ(sent(), std::string(70, 'x') + "\r\n" + std::string(10, 'y'));
     streams.output.clear();
     screen.writeText("\t", false);  // column 11 to 17
     screen.writeText(std::string(64, 'z'), false);
-    EXPECT_EQ(streams.output, "\t" + std::string(64, 'z'));
+    EXPECT_EQ(sent(), "\t" + std::string(64, 'z'));
     screen.writeText("!", false);
-    EXPECT_EQ(streams.output.substr(streams.output.size() - 3), "\r\n!");
+    EXPECT_TRUE(sent().ends_with("\r\n!"));
 }
 
 TEST(StreamInput, OneByteACheckThenTheEnd) {
@@ -267,7 +321,8 @@ TEST(StreamInput, OneByteACheckThenTheEnd) {
     streams.outputTerminal = true;
     streams.input = {'a', 0};
     testing::FakeTerminal terminal;
-    ConsoleScreen screen(&terminal, streams);
+    testing::FakeClock clock;
+    ConsoleScreen screen(&terminal, streams, clock);
     screen.openConsole();
     EXPECT_TRUE(screen.inputIsStream());
     EXPECT_EQ(screen.pollKey(), "a");
@@ -278,7 +333,8 @@ TEST(StreamInput, OneByteACheckThenTheEnd) {
 TEST(NoTerminal, TheModelStillRuns) {
     testing::FakeStreams streams;
     streams.outputTerminal = streams.inputTerminal = true;  // but no terminal to draw on
-    ConsoleScreen screen(nullptr, streams);
+    testing::FakeClock clock;
+    ConsoleScreen screen(nullptr, streams, clock);
     screen.openConsole();
     EXPECT_TRUE(screen.outputIsStream());
     showTitleScreen(screen);

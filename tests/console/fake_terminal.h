@@ -13,6 +13,7 @@ class FakeTerminal : public Terminal {
   public:
     ScreenSize screenSize;
     std::vector<ScreenCell> shown;
+    std::vector<ScreenCell> shownAtLastWait;
     int draws = 0;
     int beeps = 0;
     int waits = 0;
@@ -35,6 +36,7 @@ class FakeTerminal : public Terminal {
     }
     void waitForKey() override {
         ++waits;
+        shownAtLastWait = shown;
         if (keys.empty()) keys.push_back({'k', 0});  // someone presses a key
     }
     void discardKeys() override { keys.clear(); }

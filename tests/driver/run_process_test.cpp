@@ -7,6 +7,7 @@
 #include "console/fake_terminal.h"
 #include "helpers/failure_report.h"
 #include "helpers/tagged_book.h"
+#include "platform/fake_clock.h"
 #include "platform/fake_streams.h"
 #include "platform/faulty_file_system.h"
 
@@ -21,6 +22,7 @@ class ProcessTest : public ::testing::Test {
     testing::ScopedChdir into{dir.path()};
     testing::FaultyFileSystem fs;
     testing::FakeStreams streams;
+    testing::FakeClock clock;
 
     void SetUp() override {
         dir.write("book.tbk", testing::taggedBook(100, {{40, 12}}));
@@ -28,7 +30,7 @@ class ProcessTest : public ::testing::Test {
                   "[Quillfader]\r\nOldName=a\r\nNewName=book.tbk\r\nTaggedObjs=1\r\n");
     }
     std::string run() {
-        runProcess({fs, streams, [] { return std::unique_ptr<Terminal>(); }});
+        runProcess({fs, streams, clock, [] { return std::unique_ptr<Terminal>(); }});
         return testing::withAddressesMasked(streams.output);
     }
     const std::string screens = "Shareware Quillfader - V1.3\r\nWorking.....\r\n 1  /  1\r\n";
@@ -56,8 +58,8 @@ TEST_F(ProcessTest, EveryChannelThatCannotBeClosedIsReportedOnce) {
 TEST_F(ProcessTest, TheTerminalIsRestoredAndBreakCheckingComesBack) {
     testing::FakeTerminal terminal;
     streams.outputTerminal = streams.inputTerminal = true;
-    runProcess(
-        {fs, streams, [&] { return std::make_unique<testing::BorrowedTerminal>(terminal); }});
+    runProcess({fs, streams, clock,
+                [&] { return std::make_unique<testing::BorrowedTerminal>(terminal); }});
     EXPECT_EQ(terminal.breakCheckingSwitches, 1);
     EXPECT_FALSE(terminal.breakCheckingOff);
     EXPECT_TRUE(terminal.restored);

@@ -1,0 +1,26 @@
+#include <time.h>
+
+#include "platform/clock.h"
+
+namespace quillfader {
+namespace {
+
+class PosixClock : public MonotonicClock {
+  public:
+    std::chrono::milliseconds now() override {
+        timespec t{};
+        ::clock_gettime(CLOCK_MONOTONIC, &t);
+        return std::chrono::seconds(t.tv_sec) +
+               std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::nanoseconds(t.tv_nsec));
+    }
+};
+
+}  // namespace
+
+MonotonicClock& systemClock() {
+    static PosixClock clock;
+    return clock;
+}
+
+}  // namespace quillfader
