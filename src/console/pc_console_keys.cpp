@@ -10,6 +10,7 @@ namespace {
 namespace vk {
 constexpr std::uint16_t cancel = 0x03;  // Ctrl+Break
 constexpr std::uint16_t tab = 0x09;
+constexpr std::uint16_t escape = 0x1B;
 constexpr std::uint16_t f1 = 0x70;
 constexpr std::uint16_t f12 = 0x7B;
 constexpr std::uint16_t minus = 0xBD;
@@ -51,6 +52,8 @@ std::optional<KeyPress> translateConsoleKey(const ConsoleKeyEvent& event) {
         return press;
     }
     if (key == vk::tab && event.shift) return pcKeyPress(PcKey::Tab, Modifier::Shift);
+    // Some consoles give it without its character.
+    if (key == vk::escape) return pcKeyPress(PcKey::Escape, modifier);
     // Ctrl with Alt is AltGr, which gives the character of the key.
     if (event.alt && !event.ctrl)
         if (auto press = altKeyPress(altCharacter(key))) return press;

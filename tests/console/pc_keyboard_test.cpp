@@ -110,12 +110,14 @@ std::vector<KeyCase> keyCases() {
     }
     cases.push_back({"Shift+Tab", "\x1b[Z", {0x09, 0x0F, 0x09, true}, ext(0x0F)});
     cases.push_back({"Escape", "\x1b", {0x1B, 0x01, 0x1B}, {0x1B, 0x01}});
+    // Some consoles give the Escape key without its character.
+    cases.push_back({"Escape without a character", "", {0x1B, 0x00, 0x00}, {0x1B, 0x01}});
     return cases;
 }
 
 TEST(PcKeyboard, BothTranslationsGiveTheTablesAnswer) {
     auto cases = keyCases();
-    ASSERT_EQ(cases.size(), 22u * 8u + 38u + 26u + 2u);
+    ASSERT_EQ(cases.size(), 22u * 8u + 38u + 26u + 3u);
     for (const KeyCase& c : cases) {
         EXPECT_EQ(translateConsoleKey(c.event), c.expected) << c.what << " from the console";
         if (c.ansi.empty()) continue;
