@@ -44,8 +44,10 @@ std::string cursorTo(int row, int column) {
 
 std::string AnsiScreenWriter::frame(std::span<const ScreenCell> cells, ScreenSize size) {
     std::string out;
-    const bool whole = !written_ || shown_.size() != cells.size();
+    const bool whole = !written_ || clear_ || shown_.size() != cells.size();
     if (!written_) out += "\x1b[?25l\x1b[?7l";  // cursor hidden, no autowrap while drawing
+    if (clear_) out += "\x1b[0m\x1b[2J";
+    clear_ = false;
     if (whole) shown_.assign(cells.size(), ScreenCell{});
     int atRow = -1, atColumn = -1, attribute = -1;
     for (int row = 0; row < size.rows; ++row) {

@@ -22,6 +22,9 @@ class AnsiScreenWriter {
     // The first frame is sent whole, after the cursor has been hidden and
     // autowrap turned off, which stay so until `restore`.
     std::string frame(std::span<const ScreenCell> cells, ScreenSize size);
+    // The next frame clears the terminal and is sent whole, for a terminal
+    // whose contents are no longer those of the last frame.
+    void redrawWhole() { clear_ = true; }
     // Plain attributes and autowrap for text that follows, from this place.
     static std::string plainTextAt(int row, int column);
     // The terminal as it was before the first frame, the cursor shown; at
@@ -35,6 +38,7 @@ class AnsiScreenWriter {
 
     bool utf8_;
     bool written_ = false;
+    bool clear_ = false;
     std::vector<ScreenCell> shown_;
 };
 

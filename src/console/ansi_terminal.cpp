@@ -19,7 +19,16 @@ AnsiTerminal::~AnsiTerminal() {
     device_->restoreBreakChecking();
 }
 
+bool AnsiTerminal::takeRedrawRequest() {
+    if (!device_->takeSizeChange()) return false;
+    writer_.redrawWhole();
+    return true;
+}
+
 void AnsiTerminal::draw(std::span<const ScreenCell> cells, ScreenSize size) {
+    // A frame that does not cover the terminal leaves nothing from before.
+    if (!drawn_ && size != device_->size()) writer_.redrawWhole();
+    drawn_ = true;
     device_->write(writer_.frame(cells, size));
 }
 

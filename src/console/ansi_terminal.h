@@ -17,6 +17,7 @@ class AnsiTerminal : public Terminal {
     ~AnsiTerminal() override;
 
     ScreenSize size() override { return device_->size(); }
+    bool takeRedrawRequest() override;
     void draw(std::span<const ScreenCell> cells, ScreenSize size) override;
     void beep() override { device_->write("\a"); }
     std::optional<KeyPress> readKey() override;
@@ -31,6 +32,7 @@ class AnsiTerminal : public Terminal {
     std::unique_ptr<ByteTerminal> device_;
     AnsiScreenWriter writer_;
     AnsiKeyDecoder decoder_;
+    bool drawn_ = false;
     bool plainText_ = false;
     bool restored_ = false;
 };

@@ -16,7 +16,7 @@ constexpr std::size_t streamPiece = 64 * 1024;
 }  // namespace
 
 void ConsoleScreen::openConsole() {
-    if (terminal_) size_ = terminal_->size();
+    size_ = presenter_.open();
     cells_.assign(static_cast<std::size_t>(size_.rows * size_.columns), ScreenCell{});
     toStream_ = !(terminal_ && streams_.outputIsTerminal());
     fromStream_ = !(terminal_ && streams_.inputIsTerminal());
@@ -181,18 +181,22 @@ void ConsoleScreen::lineBreak() {
     }
 }
 
+ScreenImage ConsoleScreen::image() const {
+    return {cells_, size_, row_};
+}
+
 void ConsoleScreen::present() {
-    presenter_.changed(cells_, size_);
+    presenter_.changed(image());
 }
 
 void ConsoleScreen::flush() {
     flushStream();
-    presenter_.presentNow(cells_, size_);
+    presenter_.presentNow(image());
 }
 
 void ConsoleScreen::beginPlainText() {
     flush();
-    if (terminal_ && !toStream_) terminal_->beginPlainText(row_, std::min(column_, size_.columns));
+    if (!toStream_) presenter_.beginPlainText(image(), row_, std::min(column_, size_.columns));
 }
 
 Text ConsoleScreen::pollKey() {
@@ -215,8 +219,8 @@ void ConsoleScreen::waitForKey() {
 }
 
 void ConsoleScreen::restoreConsole() {
-    flush();
-    if (terminal_) terminal_->restore(row_, std::min(column_, size_.columns));
+    flushStream();
+    presenter_.restore(image(), row_, std::min(column_, size_.columns));
 }
 
 }  // namespace quillfader

@@ -25,7 +25,8 @@ class ConsoleScreen {
         : terminal_(terminal), streams_(streams), presenter_(terminal, clock) {}
 
     // Takes the screen size and decides once where output goes and where keys
-    // come from.
+    // come from. A terminal smaller than a PC text screen shows a window of
+    // one of 80x25, which follows the cursor.
     void openConsole();
     void clearScreen();
     void setColour(int colour, Where where = Where::current());
@@ -65,6 +66,7 @@ class ConsoleScreen {
     void printable(std::uint8_t code);
     void lineBreak();
     void blankRows(int first, int last);
+    ScreenImage image() const;
     void present();
     void flushStream();
 

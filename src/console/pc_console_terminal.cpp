@@ -10,12 +10,33 @@ PcConsoleTerminal::~PcConsoleTerminal() {
     console_->restoreBreakChecking();
 }
 
+ScreenSize PcConsoleTerminal::size() {
+    size_ = console_->size();
+    return size_;
+}
+
+bool PcConsoleTerminal::takeRedrawRequest() {
+    ScreenSize now = console_->size();
+    if (now == size_) return false;
+    size_ = now;
+    whole_ = true;
+    return true;
+}
+
 void PcConsoleTerminal::draw(std::span<const ScreenCell> cells, ScreenSize size) {
-    if (!drawn_ || shown_.size() != cells.size()) {
+    if (whole_ || shown_.size() != cells.size()) {
         if (!drawn_) console_->hideCursor();
+        // A frame that does not cover the window leaves nothing from before.
+        if (size != size_) {
+            auto rows = static_cast<std::size_t>(size_.rows);
+            auto columns = static_cast<std::size_t>(size_.columns);
+            run_.assign(rows * columns, ConsoleCell{});
+            console_->writeCells(run_, size_.columns, 0, 0);
+        }
         writeRun(cells, size.columns, 0, 0);
         shown_.assign(cells.begin(), cells.end());
         drawn_ = true;
+        whole_ = false;
         return;
     }
     for (int row = 0; row < size.rows; ++row) {

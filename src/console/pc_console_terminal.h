@@ -16,7 +16,9 @@ class PcConsoleTerminal : public Terminal {
         : console_(std::move(console)) {}
     ~PcConsoleTerminal() override;
 
-    ScreenSize size() override { return console_->size(); }
+    ScreenSize size() override;
+    // When the console's window has changed its size.
+    bool takeRedrawRequest() override;
     // Only the runs of cells that changed since the last frame are written.
     void draw(std::span<const ScreenCell> cells, ScreenSize size) override;
     void beep() override { console_->beep(); }
@@ -32,9 +34,11 @@ class PcConsoleTerminal : public Terminal {
     void writeRun(std::span<const ScreenCell> cells, int columns, int row, int column);
 
     std::unique_ptr<CellConsole> console_;
+    ScreenSize size_;
     std::vector<ScreenCell> shown_;
     std::vector<ConsoleCell> run_;
     bool drawn_ = false;
+    bool whole_ = true;
     bool plainText_ = false;
     bool restored_ = false;
 };

@@ -30,6 +30,9 @@ class Terminal {
     virtual ~Terminal() = default;
 
     virtual ScreenSize size() = 0;
+    // True once after something outside the program has changed what the
+    // terminal shows, such as its size: the next frame is drawn whole.
+    virtual bool takeRedrawRequest() = 0;
     // Puts the frame on the screen from row 1, column 1, row after row; only
     // what changed since the last frame is sent. The cursor stays hidden.
     virtual void draw(std::span<const ScreenCell> cells, ScreenSize size) = 0;

@@ -39,6 +39,9 @@ class ByteTerminal {
     virtual bool waitForInput(std::optional<std::chrono::milliseconds> timeout) = 0;
     // Drops every byte that is waiting.
     virtual void discardInput() = 0;
+    // True once after the terminal has changed its size; a wait for input
+    // ends when it does.
+    virtual bool takeSizeChange() = 0;
     // What is written to the terminal, before its mode is put back, when a
     // fatal signal ends the process.
     virtual void setBytesForFatalSignal(std::string_view bytes) = 0;

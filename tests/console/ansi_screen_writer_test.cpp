@@ -53,6 +53,15 @@ TEST(AnsiScreenWriter, AsciiFallback) {
     EXPECT_EQ(writer.frame(cells, small), "\x1b[?25l\x1b[?7l\x1b[1;1H\x1b[0;37;40m?? \x1b[2;1H z?");
 }
 
+TEST(AnsiScreenWriter, AWholeRedrawClearsFirst) {
+    AnsiScreenWriter writer(true);
+    auto cells = frameOf("abcdef");
+    writer.frame(cells, small);
+    writer.redrawWhole();
+    EXPECT_EQ(writer.frame(cells, small), "\x1b[0m\x1b[2J\x1b[1;1H\x1b[0;37;40mabc\x1b[2;1Hdef");
+    EXPECT_EQ(writer.frame(cells, small), "");
+}
+
 TEST(AnsiScreenWriter, RestoreAfterAFrame) {
     AnsiScreenWriter writer(true);
     EXPECT_EQ(writer.restore(24, 1), "");  // nothing was drawn, nothing to undo

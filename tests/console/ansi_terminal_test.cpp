@@ -63,6 +63,25 @@ TEST_F(AnsiTerminalTest, PlainTextKeepsItsCursorPlace) {
     EXPECT_EQ(device.written, "\x1b[0m\x1b[?7h\x1b[?25h");
 }
 
+TEST_F(AnsiTerminalTest, FramesThatNoLongerCoverTheTerminalClearItFirst) {
+    device.screenSize = {25, 80};
+    terminal->draw(std::vector<ScreenCell>(25 * 80), {25, 80});
+    EXPECT_EQ(device.written.find("\x1b[2J"), std::string::npos);
+    EXPECT_FALSE(terminal->takeRedrawRequest());
+    device.sizeChanged = true;
+    EXPECT_TRUE(terminal->takeRedrawRequest());
+    EXPECT_FALSE(terminal->takeRedrawRequest());
+    device.written.clear();
+    terminal->draw(std::vector<ScreenCell>(10 * 40), {10, 40});
+    EXPECT_TRUE(device.written.starts_with("\x1b[0m\x1b[2J\x1b[1;1H")) << device.written;
+
+    testing::FakeByteTerminal small;
+    small.screenSize = {10, 40};
+    AnsiTerminal first(std::make_unique<testing::BorrowedByteTerminal>(small));
+    first.draw(std::vector<ScreenCell>(10 * 20), {10, 20});
+    EXPECT_TRUE(small.written.starts_with("\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J")) << small.written;
+}
+
 TEST_F(AnsiTerminalTest, AnEndWithoutRestoreStillGivesTheTerminalBack) {
     terminal->switchBreakCheckingOff();
     terminal->draw(std::vector<ScreenCell>(4), {2, 2});

@@ -330,6 +330,26 @@ TEST(StreamInput, OneByteACheckThenTheEnd) {
     EXPECT_THROW(screen.pollKey(), EndOfInput);
 }
 
+TEST(SmallTerminal, TheScreensRunAsOn80x25) {
+    testing::FakeTerminal terminal;
+    terminal.screenSize = {10, 40};
+    testing::FakeStreams streams;
+    streams.inputTerminal = streams.outputTerminal = true;
+    testing::FakeClock clock;
+    ConsoleScreen screen(&terminal, streams, clock);
+    screen.openConsole();
+    EXPECT_EQ(screen.rows(), 25);
+    EXPECT_EQ(screen.columns(), 80);
+    showTitleScreen(screen);
+    showProgressLine(screen, 1, 1);
+    screen.restoreConsole();
+    EXPECT_EQ(terminal.shownSize, (ScreenSize{10, 40}));
+    std::string row9;
+    for (int c = 0; c < 20; ++c) row9 += static_cast<char>(terminal.shown[8 * 40 + c].code);
+    EXPECT_EQ(row9, "Working..... 1  /  1");  // model row 12 in the window of rows 4 to 13
+    EXPECT_EQ(terminal.restoredRow, 10);
+}
+
 TEST(NoTerminal, TheModelStillRuns) {
     testing::FakeStreams streams;
     streams.outputTerminal = streams.inputTerminal = true;  // but no terminal to draw on

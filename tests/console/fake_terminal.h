@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "console/terminal.h"
@@ -12,7 +13,11 @@ namespace quillfader::testing {
 class FakeTerminal : public Terminal {
   public:
     ScreenSize screenSize;
+    bool redrawRequested = false;
     std::vector<ScreenCell> shown;
+    ScreenSize shownSize;
+    int plainTextRow = 0, plainTextColumn = 0;
+    int restoredRow = 0, restoredColumn = 0;
     std::vector<ScreenCell> shownAtLastWait;
     int draws = 0;
     int beeps = 0;
@@ -23,8 +28,10 @@ class FakeTerminal : public Terminal {
     int breakCheckingSwitches = 0;
 
     ScreenSize size() override { return screenSize; }
-    void draw(std::span<const ScreenCell> cells, ScreenSize) override {
+    bool takeRedrawRequest() override { return std::exchange(redrawRequested, false); }
+    void draw(std::span<const ScreenCell> cells, ScreenSize size) override {
         shown.assign(cells.begin(), cells.end());
+        shownSize = size;
         ++draws;
     }
     void beep() override { ++beeps; }
@@ -40,13 +47,20 @@ class FakeTerminal : public Terminal {
         if (keys.empty()) keys.push_back({'k', 0});  // someone presses a key
     }
     void discardKeys() override { keys.clear(); }
-    void beginPlainText(int, int) override {}
+    void beginPlainText(int row, int column) override {
+        plainTextRow = row;
+        plainTextColumn = column;
+    }
     void switchBreakCheckingOff() override {
         breakCheckingOff = true;
         ++breakCheckingSwitches;
     }
     void restoreBreakChecking() override { breakCheckingOff = false; }
-    void restore(int, int) override { restored = true; }
+    void restore(int row, int column) override {
+        restored = true;
+        restoredRow = row;
+        restoredColumn = column;
+    }
 };
 
 // Hands a test's own terminal to code that takes ownership of one.
@@ -54,6 +68,7 @@ class BorrowedTerminal : public Terminal {
   public:
     explicit BorrowedTerminal(Terminal& terminal) : t_(terminal) {}
     ScreenSize size() override { return t_.size(); }
+    bool takeRedrawRequest() override { return t_.takeRedrawRequest(); }
     void draw(std::span<const ScreenCell> cells, ScreenSize size) override { t_.draw(cells, size); }
     void beep() override { t_.beep(); }
     std::optional<KeyPress> readKey() override { return t_.readKey(); }

@@ -18,6 +18,11 @@ class PcConsoleTerminalTest : public ::testing::Test {
         std::in_place, std::make_unique<testing::BorrowedCellConsole>(console)};
     std::vector<ScreenCell> cells = std::vector<ScreenCell>(3 * 4);
     static constexpr ScreenSize size{3, 4};
+
+    void SetUp() override {
+        console.screenSize = size;
+        terminal->size();
+    }
 };
 
 TEST_F(PcConsoleTerminalTest, FirstFrameWholeWithTheCursorHidden) {
@@ -52,6 +57,20 @@ TEST_F(PcConsoleTerminalTest, LaterFramesWriteOnlyTheRunsThatChanged) {
     EXPECT_EQ(console.writes[1].attributes[0], 0x0C);
     EXPECT_EQ(place(console.writes[2]), (std::array{1, 3, 1, 1}));
     EXPECT_EQ(console.writes[2].glyphs, u"b");
+}
+
+TEST_F(PcConsoleTerminalTest, AResizedWindowIsDrawnWhole) {
+    terminal->draw(cells, size);
+    EXPECT_FALSE(terminal->takeRedrawRequest());
+    console.screenSize = {5, 6};
+    console.writes.clear();
+    EXPECT_TRUE(terminal->takeRedrawRequest());
+    terminal->draw(cells, size);  // the same frame, on a window that now holds more
+    ASSERT_EQ(console.writes.size(), 2u);
+    auto place = [](const Write& w) { return std::array{w.row, w.column, w.rows, w.columns}; };
+    EXPECT_EQ(place(console.writes[0]), (std::array{0, 0, 5, 6}));  // blanks over the window
+    EXPECT_EQ(console.writes[0].glyphs, std::u16string(30, u' '));
+    EXPECT_EQ(place(console.writes[1]), (std::array{0, 0, 3, 4}));
 }
 
 TEST_F(PcConsoleTerminalTest, KeysSkipEventsThatGiveNoKeyPress) {

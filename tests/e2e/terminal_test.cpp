@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "helpers/tagged_book.h"
 #include "tmux_session.h"
@@ -163,6 +164,79 @@ TEST_F(TerminalRun, FailureReportThenHitAnyKey) {
     ASSERT_TRUE(ended(tmux));
     expectRestored(tmux);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "!!!!!!!!.!!C"));
+}
+
+// A screen of so many rows, blank but for the numbered ones (1-based).
+std::vector<std::string> screenOf(int rows, const std::map<int, std::string>& lines) {
+    std::vector<std::string> screen(static_cast<std::size_t>(rows));
+    for (const auto& [row, text] : lines) screen[static_cast<std::size_t>(row - 1)] = text;
+    return screen;
+}
+
+std::vector<std::string> shownRows(TmuxSession& tmux, int rows) {
+    auto shown = tmux.rows();
+    shown.resize(static_cast<std::size_t>(rows));
+    return shown;
+}
+
+const std::string press = std::string(28, ' ') + "Press any key to EXIT.";
+const std::map<int, std::string> errorScreen = {
+    {3, std::string(26, ' ') + "Shareware Quillfader - V1.3"},
+    {12, "ERROR:"},  // and no trace of the progress line
+    {13, "Book 'book.tbk' may be corrupt."},
+    {14, "The Toolbook pass tagged 3 scripts, but this pass modified 2 tags."},
+    {23, press},
+};
+
+// Terminals smaller than a PC screen run the screens as on 80x25 and show the
+// rows around the cursor.
+TEST_F(TerminalRun, SmallTerminals) {
+    struct Case {
+        int columns, rows;
+        int tagged;
+        std::vector<std::string> shown;  // when the program waits or has ended
+        const char* cursor;              // at the end
+    };
+    const Case cases[] = {
+        {40, 10, 2, screenOf(10, {{9, "Working..... 2  /  2"}}), "9,0"},  // rows 4 to 13
+        {40, 10, 3, screenOf(10, {{9, press.substr(0, 40)}}), "9,0"},     // rows 15 to 24
+        {80, 24, 3, screenOf(24, errorScreen), "23,0"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir.path() / "rc");
+        std::filesystem::remove(dir.path() / "stty.after");
+        writeCommandFile("book.tbk", c.tagged);
+        writeBook("book.tbk", 2);
+        TmuxSession tmux(command(), c.columns, c.rows);
+        auto what = std::to_string(c.columns) + "x" + std::to_string(c.rows) + ", " +
+                    std::to_string(c.tagged) + " tagged";
+        EXPECT_TRUE(tmux.waitFor([&] { return shownRows(tmux, c.rows) == c.shown; })) << what;
+        EXPECT_EQ(shownRows(tmux, c.rows), c.shown) << what;
+        if (c.tagged == 3) tmux.sendKeys("Enter");
+        ASSERT_TRUE(ended(tmux)) << what;
+        EXPECT_EQ(tmux.format("#{cursor_y},#{cursor_x}"), c.cursor) << what;
+        expectRestored(tmux);
+        Bytes book = dir.read("book.tbk");
+        EXPECT_EQ(std::count(book.begin(), book.end(), 0), 44) << what << ": both scripts patched";
+    }
+}
+
+TEST_F(TerminalRun, AResizedTerminalIsDrawnWholeAtItsNewSize) {
+    writeCommandFile("book.tbk", 3);
+    writeBook("book.tbk", 2);
+    TmuxSession tmux(command());
+    ASSERT_TRUE(tmux.waitForText(23, "Press any key to EXIT."));
+    tmux.resize(40, 10);
+    auto window = screenOf(10, {{9, press.substr(0, 40)}});  // rows 15 to 24
+    EXPECT_TRUE(tmux.waitFor([&] { return shownRows(tmux, 10) == window; }));
+    EXPECT_EQ(shownRows(tmux, 10), window);
+    tmux.resize(80, 25);
+    auto whole = screenOf(25, errorScreen);
+    EXPECT_TRUE(tmux.waitFor([&] { return shownRows(tmux, 25) == whole; }));
+    EXPECT_EQ(shownRows(tmux, 25), whole);
+    tmux.sendKeys("Enter");
+    ASSERT_TRUE(ended(tmux));
+    expectRestored(tmux);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// A detached tmux session of 80x25 cells in which the program runs on a real
-// terminal; its screen is read back with capture-pane.
+// A detached tmux session, of 80x25 cells unless asked otherwise, in which
+// the program runs on a real terminal; its screen is read back with
+// capture-pane.
 #pragma once
 
 #include <unistd.h>
@@ -40,10 +41,11 @@ inline bool haveTmux() {
 class TmuxSession {
   public:
     // Runs the shell command in a new session.
-    explicit TmuxSession(const std::string& command) {
+    explicit TmuxSession(const std::string& command, int columns = 80, int rows = 25) {
         static int count = 0;
         socket_ = "qf-test-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
-        tmux("-f /dev/null new-session -d -x 80 -y 25 -s main " + shellQuote(command));
+        tmux("-f /dev/null new-session -d " + sizeArguments(columns, rows) + " -s main " +
+             shellQuote(command));
     }
     ~TmuxSession() { tmux("kill-server"); }
 
@@ -61,6 +63,9 @@ class TmuxSession {
         return lines;
     }
     void sendKeys(const std::string& keys) { tmux("send-keys -t main " + keys); }
+    void resize(int columns, int rows) {
+        tmux("resize-window -t main " + sizeArguments(columns, rows));
+    }
     std::string format(const std::string& f) {
         std::string out = tmux("display-message -p -t main " + shellQuote(f));
         while (!out.empty() && out.back() == '\n') out.pop_back();
@@ -100,6 +105,9 @@ class TmuxSession {
     }
 
   private:
+    static std::string sizeArguments(int columns, int rows) {
+        return "-x " + std::to_string(columns) + " -y " + std::to_string(rows);
+    }
     std::string tmux(const std::string& arguments) {
         return shellOutput("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
     }

@@ -20,6 +20,7 @@ class FakeByteTerminal : public ByteTerminal {
     std::deque<std::string> arrivals;
     std::vector<std::optional<std::chrono::milliseconds>> waits;
     std::string fatalSignalBytes;
+    bool sizeChanged = false;
     bool breakCheckingOff = false;
     int modeRestores = 0;
 
@@ -35,6 +36,7 @@ class FakeByteTerminal : public ByteTerminal {
         return true;
     }
     void discardInput() override { waiting.clear(); }
+    bool takeSizeChange() override { return std::exchange(sizeChanged, false); }
     void setBytesForFatalSignal(std::string_view bytes) override { fatalSignalBytes = bytes; }
     void switchBreakCheckingOff() override { breakCheckingOff = true; }
     void restoreBreakChecking() override { breakCheckingOff = false; }
@@ -97,6 +99,7 @@ class BorrowedByteTerminal : public ByteTerminal {
         return d_.waitForInput(timeout);
     }
     void discardInput() override { d_.discardInput(); }
+    bool takeSizeChange() override { return d_.takeSizeChange(); }
     void setBytesForFatalSignal(std::string_view bytes) override {
         d_.setBytesForFatalSignal(bytes);
     }

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstring>
@@ -36,6 +37,27 @@ void restoreOnSignal(int signal) {
 
 constexpr int fatalSignals[] = {SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 
+// A change of the terminal's size is only recorded here, and wakes a wait
+// for input through the pipe.
+volatile std::sig_atomic_t sizeChanged = 0;
+int wakeFd = -1;
+
+void recordSizeChange(int) {
+    int saved = errno;
+    sizeChanged = 1;
+    if (wakeFd >= 0) [[maybe_unused]]
+        ssize_t ignored = ::write(wakeFd, "", 1);
+    errno = saved;
+}
+
+void handleSizeChanges(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGWINCH, &action, nullptr);
+}
+
 class PosixTerminal : public ByteTerminal {
   public:
     PosixTerminal(posix::FileDescriptor fd, const termios& original)
@@ -49,8 +71,19 @@ class PosixTerminal : public ByteTerminal {
         signalFd = fd_.get();
         signalTermios = original_;
         for (int s : fatalSignals) std::signal(s, restoreOnSignal);
+        int ends[2];
+        if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
+            wakeRead_ = posix::FileDescriptor(ends[0]);
+            wakeWrite_ = posix::FileDescriptor(ends[1]);
+            wakeFd = wakeWrite_.get();
+        }
+        handleSizeChanges(recordSizeChange);
     }
-    ~PosixTerminal() override { signalFd = -1; }
+    ~PosixTerminal() override {
+        handleSizeChanges(SIG_DFL);
+        wakeFd = -1;
+        signalFd = -1;
+    }
 
     ScreenSize size() override {
         winsize ws{};
@@ -76,11 +109,23 @@ class PosixTerminal : public ByteTerminal {
     }
 
     bool waitForInput(std::optional<std::chrono::milliseconds> timeout) override {
-        pollfd p{fd_.get(), POLLIN, 0};
-        return ::poll(&p, 1, timeout ? static_cast<int>(timeout->count()) : -1) > 0;
+        pollfd p[2] = {{fd_.get(), POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
+        if (::poll(p, 2, timeout ? static_cast<int>(timeout->count()) : -1) <= 0) return false;
+        if (p[1].revents) {
+            char drained[16];
+            while (::read(wakeRead_.get(), drained, sizeof drained) > 0) {
+            }
+        }
+        return p[0].revents != 0;
     }
 
     void discardInput() override { ::tcflush(fd_.get(), TCIFLUSH); }
+
+    bool takeSizeChange() override {
+        if (!sizeChanged) return false;
+        sizeChanged = 0;
+        return true;
+    }
 
     void setBytesForFatalSignal(std::string_view bytes) override {
         signalByteCount = std::min(bytes.size(), sizeof signalBytes);
@@ -111,6 +156,8 @@ class PosixTerminal : public ByteTerminal {
     }
 
     posix::FileDescriptor fd_;
+    posix::FileDescriptor wakeRead_;
+    posix::FileDescriptor wakeWrite_;
     termios original_;
     termios current_;
     bool utf8_ = false;
