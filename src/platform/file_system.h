@@ -32,6 +32,9 @@ enum class FsFault {
 
 struct FsFailure {
     FsFault fault;
+    // What a failed transfer moved before it failed: a read's bytes are at the
+    // front of its buffer, a write's are in the file.
+    std::size_t transferred = 0;
 };
 
 // How the system names files.

@@ -1,5 +1,6 @@
 #include "support/channel_table.h"
 
+#include <algorithm>
 #include <new>
 
 namespace quillfader {
@@ -15,6 +16,30 @@ Access weaker(Access access) {
 int openError(FsFault fault) {
     return fault == FsFault::FileMissing ? err::FileNotFound : faultError(fault);
 }
+
+// Bytes moved from `position` on, short of the byte that would carry the
+// position past its largest value.
+std::size_t withinPositions(std::int64_t position, std::size_t moved) {
+    return static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(moved), maxPosition - position));
+}
+
+// Runs a transfer under the refusal mapping, keeping what a refused one moved.
+template <class Transfer>
+std::size_t transferred(Transfer&& transfer, std::int64_t position, std::size_t& done,
+                        Where where) {
+    return refusalsRaised(
+        [&] {
+            try {
+                return transfer();
+            } catch (const FsFailure& failure) {
+                done = withinPositions(position, failure.transferred);
+                throw;
+            }
+        },
+        where);
+}
+
 }  // namespace
 
 int faultError(FsFault fault) {
@@ -168,11 +193,25 @@ BinaryChannel& ChannelTable::byteChannel(int number, Where where) const {
 }
 
 void ChannelTable::readNext(int number, std::span<std::uint8_t> buffer, Where where) {
+    std::size_t done = 0;
+    readNext(number, buffer, done, where);
+}
+
+void ChannelTable::writeAt(int number, std::int32_t position, std::span<const std::uint8_t> bytes,
+                           Where where) {
+    std::size_t done = 0;
+    writeAt(number, position, bytes, done, where);
+}
+
+void ChannelTable::readNext(int number, std::span<std::uint8_t> buffer, std::size_t& done,
+                            Where where) {
+    done = 0;
     BinaryChannel& ch = byteChannel(number, where);
     if (buffer.empty()) return;
-    std::size_t got = refusalsRaised(
+    std::size_t got = transferred(
         [&] { return fs_.readAt(ch.handle, static_cast<std::uint64_t>(ch.position), buffer); },
-        where);
+        ch.position, done, where);
+    done = withinPositions(ch.position, got);
     std::int64_t after = ch.position + static_cast<std::int64_t>(got);
     if (after > maxPosition) throw RunError(err::BadRecordNumber, where);
     ch.position = after;
@@ -181,14 +220,16 @@ void ChannelTable::readNext(int number, std::span<std::uint8_t> buffer, Where wh
 }
 
 void ChannelTable::writeAt(int number, std::int32_t position, std::span<const std::uint8_t> bytes,
-                           Where where) {
+                           std::size_t& done, Where where) {
+    done = 0;
     if (position <= 0) throw RunError(err::BadRecordNumber, where);
     BinaryChannel& ch = byteChannel(number, where);
     if (bytes.empty()) return;
     ch.position = position - 1;
-    std::size_t put = refusalsRaised(
+    std::size_t put = transferred(
         [&] { return fs_.writeAt(ch.handle, static_cast<std::uint64_t>(ch.position), bytes); },
-        where);
+        ch.position, done, where);
+    done = withinPositions(ch.position, put);
     std::int64_t after = ch.position + static_cast<std::int64_t>(put);
     if (after > maxPosition) throw RunError(err::BadRecordNumber, where);
     ch.position = after;

@@ -61,6 +61,14 @@ class ChannelTable {
     void readNext(int number, std::span<std::uint8_t> buffer, Where where = Where::current());
     void writeAt(int number, std::int32_t position, std::span<const std::uint8_t> bytes,
                  Where where = Where::current());
+    // The same transfers, telling in `done`, also when they raise, how many
+    // bytes from the front they moved before they stopped: all they moved, or
+    // those in front of the byte where they failed. The byte that would carry
+    // the position past its largest value is such a failing byte.
+    void readNext(int number, std::span<std::uint8_t> buffer, std::size_t& done,
+                  Where where = Where::current());
+    void writeAt(int number, std::int32_t position, std::span<const std::uint8_t> bytes,
+                 std::size_t& done, Where where = Where::current());
     void setPosition(int number, std::int32_t position, Where where = Where::current());
     std::int32_t lastPosition(int number, Where where = Where::current()) const;
     bool atEnd(int number, Where where = Where::current()) const;

@@ -3,6 +3,7 @@
 // will not produce on demand.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,17 @@ class FaultyFileSystem : public FileSystem {
     void failWrites(FsFault fault) { writeFault_ = fault; }
     // Lets at most this many bytes of the next write reach the file.
     void shortenNextWrite(std::size_t bytes) { shortWrite_ = bytes; }
+    // A bad spot in every file at `offset`: a read that would deliver that
+    // byte delivers the bytes in front of it and fails. The rest of its
+    // buffer is spoilt. There may be several.
+    void failReadsAt(std::uint64_t offset, FsFault fault) {
+        readFaultsAt_.push_back({offset, fault});
+    }
+    // A write that covers the byte at `offset` puts the bytes in front of it
+    // into the file, then fails with the fault or, with none, comes back short.
+    void failWritesAt(std::uint64_t offset, std::optional<FsFault> fault) {
+        writeFaultAt_ = {offset, fault};
+    }
     // Refuses every close after the first `skip` ones.
     void failCloses(FsFault fault, int skip = 0) {
         closeFault_ = fault;
@@ -44,6 +56,7 @@ class FaultyFileSystem : public FileSystem {
         bool operator==(const Transfer&) const = default;
     };
     std::vector<Transfer> writeLog;
+    std::vector<Transfer> readLog;  // the bytes each read delivered
 
     FileHandle open(const std::string& path, Access access) override {
         ++opens;
@@ -64,13 +77,31 @@ class FaultyFileSystem : public FileSystem {
                        std::span<std::uint8_t> buffer) override {
         ++reads;
         if (readFault_) throw FsFailure{*readFault_};
-        return inner_.readAt(handle, offset, buffer);
+        std::size_t got = inner_.readAt(handle, offset, buffer);
+        const OffsetFault* first = nullptr;
+        for (const auto& fault : readFaultsAt_)
+            if (covers(offset, got, fault.offset) && (!first || fault.offset < first->offset))
+                first = &fault;
+        if (first) {
+            std::size_t before = first->offset - offset;
+            std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(before), buffer.end(), 0xEE);
+            readLog.push_back({offset, before});
+            throw FsFailure{*first->fault, before};
+        }
+        readLog.push_back({offset, got});
+        return got;
     }
     std::size_t writeAt(FileHandle handle, std::uint64_t offset,
                         std::span<const std::uint8_t> bytes) override {
         ++writes;
         writeLog.push_back({offset, bytes.size()});
         if (writeFault_) throw FsFailure{*writeFault_};
+        if (writeFaultAt_ && covers(offset, bytes.size(), writeFaultAt_->offset)) {
+            std::size_t put =
+                inner_.writeAt(handle, offset, bytes.first(writeFaultAt_->offset - offset));
+            if (writeFaultAt_->fault) throw FsFailure{*writeFaultAt_->fault, put};
+            return put;
+        }
         if (shortWrite_) {
             auto limit = std::min(*shortWrite_, bytes.size());
             shortWrite_.reset();
@@ -105,7 +136,17 @@ class FaultyFileSystem : public FileSystem {
     std::optional<char> currentDrive() override { return inner_.currentDrive(); }
 
   private:
+    static bool covers(std::uint64_t offset, std::size_t size, std::uint64_t at) {
+        return offset <= at && at - offset < size;
+    }
+
     FileSystem& inner_;
+    struct OffsetFault {
+        std::uint64_t offset;
+        std::optional<FsFault> fault;
+    };
+    std::vector<OffsetFault> readFaultsAt_;
+    std::optional<OffsetFault> writeFaultAt_;
     struct OpenRefusal {
         std::string path;
         FsFault fault;

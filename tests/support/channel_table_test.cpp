@@ -353,6 +353,32 @@ TEST_F(ChannelTest, TransferFaultsLeaveThePositionAndEndState) {
     }
 }
 
+// What a transfer moved ahead of the byte it failed at: read bytes stand at
+// the front of the buffer, written ones are in the file.
+TEST_F(ChannelTest, TransfersTellWhatTheyMovedBeforeTheyFailed) {
+    table.open(1, numbered(100), ChannelMode::Byte);
+    fs.failReadsAt(30, FsFault::DeviceIo);
+    fs.failWritesAt(50, FsFault::Other);
+    table.setPosition(1, 21);
+    Bytes buffer(50);
+    std::size_t done = 99;
+    EXPECT_EQ(errorOf([&] { table.readNext(1, buffer, done); }), 57);
+    EXPECT_EQ(done, 10u);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 10), bytesOf("UVWXYZABCD"));
+    EXPECT_EQ(table.lastPosition(1), 20);
+    table.setPosition(1, 91);
+    table.readNext(1, buffer, done);
+    EXPECT_EQ(done, 10u);
+    Bytes zs(20, 'z');
+    EXPECT_EQ(errorOf([&] { table.writeAt(1, 41, zs, done); }), 75);
+    EXPECT_EQ(done, 10u);
+    fs.failWritesAt(60, std::nullopt);
+    EXPECT_EQ(errorOf([&] { table.writeAt(1, 57, zs, done); }), 61);
+    EXPECT_EQ(done, 4u);
+    Bytes after = dir.read("book.tbk");
+    EXPECT_EQ(Bytes(after.begin() + 38, after.begin() + 64), bytesOf("MNzzzzzzzzzzYZABCDzzzzIJKL"));
+}
+
 TEST_F(ChannelTest, ShortWriteClosesTheChannelAndKeepsTheBytes) {
     auto path = numbered(4);
     table.open(2, path, ChannelMode::Byte);
@@ -415,6 +441,13 @@ TEST_F(ChannelTest, PositionMayNotPassTheLargestSignedValue) {
     Bytes buffer(16);
     EXPECT_EQ(errorOf([&] { table.readNext(1, buffer); }), 63);
     EXPECT_EQ(errorOf([&] { table.writeAt(1, 2147483647, buffer); }), 63);
+    // The byte at the last position is the one that fails.
+    std::size_t done = 99;
+    table.setPosition(1, 2147483643);
+    EXPECT_EQ(errorOf([&] { table.readNext(1, buffer, done); }), 63);
+    EXPECT_EQ(done, 5u);
+    EXPECT_EQ(errorOf([&] { table.writeAt(1, 2147483640, buffer, done); }), 63);
+    EXPECT_EQ(done, 8u);
 }
 
 TEST_F(ChannelTest, DeepFoldersWork) {

@@ -117,7 +117,7 @@ std::size_t PosixFileSystem::readAt(FileHandle handle, std::uint64_t offset,
             return ::pread(fd(handle), buffer.data() + done, buffer.size() - done,
                            static_cast<off_t>(offset + done));
         });
-        if (got < 0) throw FsFailure{transferFault(errno)};
+        if (got < 0) throw FsFailure{transferFault(errno), done};
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
     }
@@ -134,7 +134,7 @@ std::size_t PosixFileSystem::writeAt(FileHandle handle, std::uint64_t offset,
         });
         if (put < 0) {
             if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
-            throw FsFailure{transferFault(errno)};
+            throw FsFailure{transferFault(errno), done};
         }
         if (put == 0) break;
         done += static_cast<std::size_t>(put);

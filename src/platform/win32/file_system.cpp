@@ -113,8 +113,9 @@ std::size_t Win32FileSystem::readAt(FileHandle handle, std::uint64_t offset,
         DWORD got = 0;
         if (!ReadFile(native(handle), buffer.data() + done,
                       static_cast<DWORD>(buffer.size() - done), &got, &o)) {
-            if (GetLastError() == ERROR_HANDLE_EOF) break;
-            fail();
+            DWORD error = GetLastError();
+            if (error == ERROR_HANDLE_EOF) break;
+            throw FsFailure{faultOf(error), done};
         }
         if (got == 0) break;
         done += got;
@@ -132,7 +133,7 @@ std::size_t Win32FileSystem::writeAt(FileHandle handle, std::uint64_t offset,
                        &put, &o)) {
             DWORD error = GetLastError();
             if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) break;
-            throw FsFailure{faultOf(error)};
+            throw FsFailure{faultOf(error), done};
         }
         if (put == 0) break;
         done += put;
