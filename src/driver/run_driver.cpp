@@ -49,12 +49,12 @@ void RunDriver::patchTargetBook() {
     const bool zeroLengthWord = textEquals(commandFile_.Message, "");
     channels_.open(readChannel, commandFile_.NewName, ChannelMode::Byte);
     channels_.open(writeChannel, commandFile_.NewName, ChannelMode::Byte);
-    TaggedScriptScanner().scan(channels_, readChannel, [&](std::int64_t marker, int length) {
+    // Each script is counted and shown once its bytes are in the book.
+    ScriptBlanker blanker(channels_, writeChannel, commandFile_.Message, zeroLengthWord, [&] {
         ++modified_;
         showProgressLine(screen_, modified_, commandFile_.TaggedObjs);
-        return ScriptBlanker::blank(channels_, writeChannel, marker, length, commandFile_.Message,
-                                    zeroLengthWord);
     });
+    TaggedScriptScanner().scan(channels_, readChannel, blanker);
     // A deleted command file must always mean a finished patch on the disk.
     channels_.sync(writeChannel);
 }

@@ -2,88 +2,199 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "patcher/marker_search.h"
 #include "patcher/tag_marker.h"
 
 namespace quillfader {
 namespace {
 
-constexpr std::int64_t blockSize = 16;
+constexpr std::int64_t block = 16;
 constexpr auto markerLength = static_cast<std::int64_t>(tagMarkerLength);
+// The walk's window for the block at p covers p - 1 up to p + windowReach.
+constexpr std::int64_t windowReach = 31;
 
-const std::uint8_t* findMarker(const std::uint8_t* from, const std::uint8_t* end,
-                               const Text& marker) {
-    while (end - from >= markerLength) {
-        const void* dash = std::memchr(from, marker.front(), static_cast<std::size_t>(end - from));
-        if (!dash) return nullptr;
-        const auto* at = static_cast<const std::uint8_t*>(dash);
-        if (end - at < markerLength) return nullptr;
-        if (std::memcmp(at, marker.data(), tagMarkerLength) == 0) return at;
-        from = at + 1;
+// A read that stopped at the byte `at`; the walk fails with `error` at its
+// first read that covers that byte.
+struct ReadFailure {
+    std::int64_t at;
+    RunError error;
+};
+
+class Scan {
+  public:
+    Scan(ChannelTable& channels, int channel, FindHandler& handler,
+         std::vector<std::uint8_t>& buffer, Where where)
+        : channels_(channels),
+          channel_(channel),
+          handler_(handler),
+          buffer_(buffer),
+          where_(where),
+          marker_(tagMarker()) {}
+
+    void run();
+
+  private:
+    enum class Verdict { Take, Wait, Fail };
+
+    const std::uint8_t* at(std::int64_t offset) const { return buffer_.data() + (offset - start_); }
+    std::span<std::uint8_t> held() {
+        return {buffer_.data(), static_cast<std::size_t>(end_ - start_)};
     }
-    return nullptr;
+    bool markerAt(std::int64_t offset) const {
+        return offset + markerLength <= end_ &&
+               std::memcmp(at(offset), marker_.data(), tagMarkerLength) == 0;
+    }
+    // The file ends with the bytes held: the last read was short and no
+    // write has gone past it since.
+    bool endHeld() const { return ended_ && writtenEnd_ <= end_; }
+
+    void checkFirstBlock();
+    Verdict verdict(std::int64_t marker) const;
+    void take(std::int64_t marker);
+    void readOn();
+    void passFailureBehind(const ReadFailure& behind);
+    void readFrom(std::int64_t from);
+    [[noreturn]] void fail(const RunError& error);
+
+    ChannelTable& channels_;
+    int channel_;
+    FindHandler& handler_;
+    std::vector<std::uint8_t>& buffer_;
+    Where where_;
+    const Text marker_;
+
+    std::int64_t start_ = 0;              // the offset of the first byte held
+    std::int64_t end_ = 0;                // just past the last byte held
+    bool ended_ = false;                  // the last read found the end of the file
+    std::optional<ReadFailure> failure_;  // the last read stopped at end_
+    std::int64_t floor_ = 0;              // the walk's last resume: its blocks start here
+    std::int64_t searchFrom_ = 0;         // no marker begins from floor_ up to here
+    std::int64_t writtenEnd_ = 0;         // the furthest a blanking has reached
+};
+
+void Scan::run() {
+    readFrom(0);
+    checkFirstBlock();
+    const auto* marker = reinterpret_cast<const std::uint8_t*>(marker_.data());
+    for (;;) {
+        const std::uint8_t* found =
+            searchFrom_ < end_ ? findMarker(at(searchFrom_), at(end_), marker) : nullptr;
+        if (found) {
+            std::int64_t m = start_ + (found - buffer_.data());
+            switch (verdict(m)) {
+                case Verdict::Take:
+                    take(m);
+                    continue;
+                case Verdict::Wait:
+                    searchFrom_ = m;
+                    readOn();
+                    continue;
+                case Verdict::Fail:
+                    fail(failure_->error);
+            }
+        }
+        searchFrom_ = std::max(searchFrom_, end_ - (markerLength - 1));
+        if (failure_ && failure_->at >= floor_) fail(failure_->error);
+        if (endHeld()) return handler_.settle();
+        readOn();
+    }
+}
+
+// A "-" among the first 16 bytes leaves the walk's first window no byte in
+// front of it: the channel refuses that position with error 63.
+void Scan::checkFirstBlock() {
+    if (failure_ && failure_->at < block) fail(failure_->error);
+    if (std::memchr(buffer_.data(), '-', static_cast<std::size_t>(std::min(end_, block))))
+        fail(RunError(err::BadRecordNumber, where_));
+}
+
+// The walk takes a marker in the block that holds its second byte, once it
+// has read that block's window; the window may reach past the bytes held.
+Scan::Verdict Scan::verdict(std::int64_t marker) const {
+    std::int64_t p = floor_ + (marker + 1 - floor_) / block * block;
+    if (failure_) return failure_->at < p + windowReach ? Verdict::Fail : Verdict::Take;
+    if (p + windowReach > end_ && !endHeld()) return Verdict::Wait;
+    return Verdict::Take;
+}
+
+void Scan::take(std::int64_t marker) {
+    const std::uint8_t* word = at(marker - 2);
+    ScriptPatch patch =
+        handler_.tagged(marker, word[0] + 256 * word[1], {start_, {buffer_.data(), held().size()}});
+    patch.applyTo(held(), start_);
+    writtenEnd_ = std::max({writtenEnd_, patch.fillEnd, patch.stampEnd()});
+    // Resuming at the marker would find it again where the blanking left it
+    // standing or stamped it anew.
+    std::int64_t resume = patch.stamp.empty() ? marker : patch.stampEnd();
+    if (markerAt(marker)) resume = std::max(resume, marker + markerLength);
+    floor_ = searchFrom_ = resume;
+}
+
+// Makes the queued writes, then reads the next piece. A failing byte that the
+// walk has resumed past no longer stops it, but in the two bytes in front of
+// the floor it still may: see passFailureBehind.
+void Scan::readOn() {
+    handler_.settle();
+    std::optional<ReadFailure> behind = std::move(failure_);
+    failure_.reset();
+    std::int64_t from = behind ? behind->at + 1 : end_;
+    if (behind && behind->at < floor_ - 2) behind.reset();
+    readFrom(from);
+    if (behind) passFailureBehind(*behind);
+}
+
+// After a resume the walk reads the block at the floor; when that holds a
+// "-", the window from the byte in front of the floor; for a marker at the
+// floor, its length word in the two bytes in front. A failure in the block,
+// or in a window read first, is met before the one behind.
+void Scan::passFailureBehind(const ReadFailure& behind) {
+    if (failure_ && failure_->at < floor_ + block) return;
+    auto blockBytes = static_cast<std::size_t>(std::clamp<std::int64_t>(end_ - floor_, 0, block));
+    if (behind.at == floor_ - 1 && blockBytes && std::memchr(at(floor_), '-', blockBytes))
+        fail(behind.error);
+    if (behind.at == floor_ - 2 && markerAt(floor_)) {
+        if (failure_ && failure_->at < floor_ + windowReach) return;
+        fail(behind.error);
+    }
+}
+
+// Reads a piece from `from`, keeping in front of it what the search still
+// needs of the bytes held: the length word and the start of a marker that
+// may straddle the pieces.
+void Scan::readFrom(std::int64_t from) {
+    std::int64_t keep = from == end_ ? std::clamp(searchFrom_ - 2, start_, end_) : from;
+    auto carry = static_cast<std::size_t>(from - keep);
+    if (carry) std::memmove(buffer_.data(), at(keep), carry);
+    start_ = keep;
+    buffer_.resize(carry + TaggedScriptScanner::pieceSize);
+    if (channels_.lastPosition(channel_, where_) != from)
+        channels_.setPosition(channel_, positionOf(from, where_), where_);
+    std::size_t done = 0;
+    try {
+        channels_.readNext(channel_, {buffer_.data() + carry, TaggedScriptScanner::pieceSize}, done,
+                           where_);
+        ended_ = channels_.atEnd(channel_, where_);
+    } catch (const RunError& error) {
+        // Met by the walk only when its reads come to that byte.
+        failure_ = ReadFailure{from + static_cast<std::int64_t>(done), error};
+        ended_ = false;
+    }
+    end_ = from + static_cast<std::int64_t>(done);
+}
+
+// Every error of the scan's own comes after the writes of the finds before it.
+void Scan::fail(const RunError& error) {
+    handler_.settle();
+    throw error;
 }
 
 }  // namespace
 
-void TaggedScriptScanner::scan(ChannelTable& channels, int channel, const OnTagged& onTagged,
+void TaggedScriptScanner::scan(ChannelTable& channels, int channel, FindHandler& handler,
                                Where where) {
-    const Text marker = tagMarker();
-    buffer_.resize(largestReadSize);
-    std::size_t readSize = firstReadSize;
-
-    // The bytes of the file from `start` as the last read left them; when
-    // `atEnd`, the file ends after them.
-    std::int64_t start = 0;
-    std::int64_t got = 0;
-    bool atEnd = false;
-    auto readFrom = [&](std::int64_t offset) {
-        channels.setPosition(channel, positionOf(offset, where), where);
-        channels.readNext(channel, {buffer_.data(), readSize}, where);
-        start = offset;
-        got = channels.lastPosition(channel, where) - offset;
-        atEnd = channels.atEnd(channel, where);
-    };
-
-    readFrom(0);
-    // A "-" among the first 16 bytes leaves the first block no byte in front
-    // of it for its window: the channel refuses that position with error 63.
-    std::int64_t firstBlock = std::min(got, blockSize);
-    if (std::memchr(buffer_.data(), '-', static_cast<std::size_t>(firstBlock)))
-        channels.setPosition(channel, static_cast<std::int32_t>(firstBlock - blockSize), where);
-
-    std::int64_t from = 0;  // no marker is taken that begins before this
-    for (;;) {
-        const std::uint8_t* found =
-            findMarker(buffer_.data() + (from - start), buffer_.data() + got, marker);
-        if (!found) {
-            if (atEnd) return;
-            // A marker may straddle the end of what was read.
-            from = start + got - (markerLength - 1);
-            readSize = std::min(readSize * 2, largestReadSize);
-            readFrom(from);
-            continue;
-        }
-
-        std::int64_t m = start + (found - buffer_.data());
-        int length = 0;
-        if (m - 2 >= start) {
-            length = buffer_[m - 2 - start] + 256 * buffer_[m - 1 - start];
-        } else {
-            std::uint8_t word[2];
-            channels.setPosition(channel, positionOf(m - 2, where), where);
-            channels.readNext(channel, word, where);
-            length = word[0] + 256 * word[1];
-        }
-        std::size_t stamped = onTagged(m, length);
-
-        readSize = firstReadSize;
-        readFrom(m);
-        bool standing =
-            got >= markerLength && std::memcmp(buffer_.data(), marker.data(), tagMarkerLength) == 0;
-        from = std::max(m + static_cast<std::int64_t>(stamped), standing ? m + markerLength : m);
-        from = std::min(from, start + got);
-    }
+    Scan(channels, channel, handler, buffer_, where).run();
 }
 
 }  // namespace quillfader

@@ -4,29 +4,26 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
+#include "patcher/find_handler.h"
 #include "support/channel_table.h"
 
 namespace quillfader {
 
-// Told the marker's 0-based offset and the script length in front of it; it
-// blanks the script and answers how many message bytes it stamped there.
-using OnTagged = std::function<std::size_t(std::int64_t marker, int length)>;
-
 class TaggedScriptScanner {
   public:
-    static constexpr std::size_t firstReadSize = 16384;
-    static constexpr std::size_t largestReadSize = 65535;
+    static constexpr std::size_t pieceSize = 64 * 1024;
 
-    // The block walk takes a marker in the block that holds the marker's
-    // second byte, so it meets the markers in file order. The scan searches
-    // large reads for them in that order instead, reading small after each
-    // find and growing while none comes; every find drops what was read, so
-    // the scan sees what the blanking wrote. After a find it resumes past
-    // whatever the blanking left of it: a stamp, or a marker left standing.
-    void scan(ChannelTable& channels, int channel, const OnTagged& onTagged,
+    // Reads the book once, in pieces, and searches what it holds; each find
+    // goes to `handler`, and what the blanking leaves is put into the bytes
+    // held, so the search goes on over the book as it is now. The walk's
+    // results follow from its rules: it takes a marker in the block that
+    // holds the marker's second byte and resumes past what the blanking left
+    // of it, and a read that fails, or would pass the channel's last
+    // position, ends it where the walk's own reads would first meet the
+    // failing byte.
+    void scan(ChannelTable& channels, int channel, FindHandler& handler,
               Where where = Where::current());
 
   private:

@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "patcher/tag_marker.h"
-#include "patcher/tagged_script_scanner.h"
+#include "support/channel_table.h"
 
 namespace quillfader::testing {
+
+// Told the marker's 0-based offset and the script length in front of it; it
+// blanks the script and answers how many message bytes it stamped there.
+using OnTagged = std::function<std::size_t(std::int64_t marker, int length)>;
 
 inline void literalBlockWalk(ChannelTable& channels, int ch, const OnTagged& onTagged) {
     const Text marker = tagMarker();

@@ -1,11 +1,15 @@
-// Runs a scan with blanking over a book of given bytes, the way the run does:
-// the book open twice, the scan on channel 1 and the blanker on channel 2.
+// Runs a scan with blanking over a book, the way the run does: the book open
+// twice, the scan on channel 1 and the blanking on channel 2; or the same
+// with the literal block walk and one write per piece, for reference.
 #pragma once
 
-#include <functional>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "helpers/tagged_book.h"
+#include "literal_blank.h"
+#include "literal_block_walk.h"
 #include "patcher/script_blanker.h"
 #include "patcher/tagged_script_scanner.h"
 #include "platform/faulty_file_system.h"
@@ -18,37 +22,81 @@ struct Find {
     bool operator==(const Find&) const = default;
 };
 
+// Bad spots of the disk under the run, by file offset.
+struct Faults {
+    std::optional<std::uint64_t> readAt;  // reads that would deliver this byte fail there
+    FsFault readFault = FsFault::DeviceIo;
+    std::optional<std::uint64_t> secondReadAt;  // another, failing with error 75
+    std::optional<std::uint64_t> writeAt;       // writes that cover it stop there
+    std::optional<FsFault> writeFault;  // and fail with it; without one they come back short
+};
+
 struct PatchResult {
-    std::vector<Find> finds;
+    std::vector<Find> finds;  // in the order the scan met them
+    std::size_t shown = 0;    // the scripts the run counts and shows
+    int error = 0;
     Bytes book;
     std::vector<FaultyFileSystem::Transfer> writes;
 };
 
-using Walk = std::function<void(ChannelTable&, int, const OnTagged&)>;
+enum class How { Scan, Literal };
 
-inline Walk fastScan() {
-    return [](ChannelTable& channels, int ch, const OnTagged& onTagged) {
-        TaggedScriptScanner().scan(channels, ch, onTagged);
-    };
-}
+// Records the finds on their way to the blanker, and stops a scan that does
+// not end.
+class RecordingHandler : public FindHandler {
+  public:
+    RecordingHandler(FindHandler& inner, std::vector<Find>& finds, std::size_t maxFinds)
+        : inner_(inner), finds_(finds), maxFinds_(maxFinds) {}
+    ScriptPatch tagged(std::int64_t marker, int length, const BookBytes& book) override {
+        finds_.push_back({marker, length});
+        if (finds_.size() > maxFinds_) throw std::runtime_error("the scan does not end");
+        return inner_.tagged(marker, length, book);
+    }
+    void settle() override { inner_.settle(); }
 
-inline PatchResult patchBook(const Bytes& book, const Text& message, const Walk& walk = fastScan(),
-                             std::size_t maxFinds = 100000) {
-    TempDir dir;
-    auto path = dir.write("book.tbk", book);
+  private:
+    FindHandler& inner_;
+    std::vector<Find>& finds_;
+    std::size_t maxFinds_;
+};
+
+// Patches the file at `path`; the result's book is left empty.
+inline PatchResult patchFile(const std::string& path, const Text& message, How how,
+                             const Faults& faults = {}, std::size_t maxFinds = 100000) {
     FaultyFileSystem fs;
     ChannelTable channels(fs);
     channels.open(1, path, ChannelMode::Byte);
     channels.open(2, path, ChannelMode::Byte);
+    if (faults.readAt) fs.failReadsAt(*faults.readAt, faults.readFault);
+    if (faults.secondReadAt) fs.failReadsAt(*faults.secondReadAt, FsFault::Other);
+    if (faults.writeAt) fs.failWritesAt(*faults.writeAt, faults.writeFault);
     PatchResult result;
-    walk(channels, 1, [&](std::int64_t m, int length) {
-        result.finds.push_back({m, length});
-        if (result.finds.size() > maxFinds) throw std::runtime_error("the scan does not end");
-        return ScriptBlanker::blank(channels, 2, m, length, message, message.empty());
+    const bool zeroLengthWord = message.empty();
+    result.error = errorOf([&] {
+        if (how == How::Literal) {
+            literalBlockWalk(channels, 1, [&](std::int64_t m, int length) {
+                result.finds.push_back({m, length});
+                if (result.finds.size() > maxFinds)
+                    throw std::runtime_error("the walk does not end");
+                ++result.shown;  // the run shows each script before its writes
+                return literalBlank(channels, 2, m, length, message, zeroLengthWord);
+            });
+            return;
+        }
+        ScriptBlanker blanker(channels, 2, message, zeroLengthWord, [&] { ++result.shown; });
+        RecordingHandler recording(blanker, result.finds, maxFinds);
+        TaggedScriptScanner().scan(channels, 1, recording);
     });
     channels.closeAll();
-    result.book = dir.read("book.tbk");
     result.writes = fs.writeLog;
+    return result;
+}
+
+inline PatchResult patchBook(const Bytes& book, const Text& message, How how = How::Scan,
+                             const Faults& faults = {}, std::size_t maxFinds = 100000) {
+    TempDir dir;
+    PatchResult result = patchFile(dir.write("book.tbk", book), message, how, faults, maxFinds);
+    result.book = dir.read("book.tbk");
     return result;
 }
 

@@ -11,6 +11,37 @@ using testing::Bytes;
 using testing::FaultyFileSystem;
 using Transfer = FaultyFileSystem::Transfer;
 
+// The blanker on channel 2 of a book of `size` bytes 'b', told of scripts as
+// the scan would tell it, with the book's bytes as the scan holds them.
+class Blanking {
+  public:
+    explicit Blanking(std::size_t size, const Text& message = "")
+        : book_(size, 'b'),
+          blanker_(channels_, 2, message, message.empty(), [this] { ++reported; }) {
+        path_ = dir_.write("book.tbk", book_);
+        channels_.open(2, path_, ChannelMode::Byte);
+    }
+    ScriptPatch tagged(std::int64_t marker, int length) {
+        ScriptPatch patch = blanker_.tagged(marker, length, {0, book_});
+        patch.applyTo(book_, 0);
+        return patch;
+    }
+    void settle() { blanker_.settle(); }
+    Bytes written() const { return dir_.read("book.tbk"); }
+    // What the scan holds: the book as the blanking leaves it.
+    const Bytes& held() const { return book_; }
+
+    FaultyFileSystem fs;
+    std::size_t reported = 0;
+
+  private:
+    testing::TempDir dir_;
+    std::string path_;
+    Bytes book_;
+    ChannelTable channels_{fs};
+    ScriptBlanker blanker_;
+};
+
 struct BlankCase {
     const char* what;
     int length;
@@ -24,19 +55,15 @@ class BlankTable : public ::testing::TestWithParam<BlankCase> {};
 
 TEST_P(BlankTable, WritesTheFillAndTheStamp) {
     const BlankCase& c = GetParam();
-    testing::TempDir dir;
-    Bytes before(300, 'b');
-    auto path = dir.write("book.tbk", before);
-    FaultyFileSystem fs;
-    ChannelTable channels(fs);
-    channels.open(2, path, ChannelMode::Byte);
-    EXPECT_EQ(ScriptBlanker::blank(channels, 2, 100, c.length, c.message, c.message.empty()),
-              c.stamped);
+    Blanking blanking(300, c.message);
+    EXPECT_EQ(blanking.tagged(100, c.length).stamp.size(), c.stamped);
+    blanking.settle();
+    EXPECT_EQ(blanking.reported, 1u);
     std::vector<Transfer> expected;
     for (auto w : c.writes) expected.push_back({w.offset + 100 - 2, w.size});
-    EXPECT_EQ(fs.writeLog, expected);
+    EXPECT_EQ(blanking.fs.writeLog, expected);
 
-    Bytes after = dir.read("book.tbk");
+    Bytes after = blanking.written();
     std::int64_t zeroFrom = c.message.empty() ? 98 : 100;
     std::int64_t zeroTo = 100 + c.length;
     for (std::int64_t i = 0; i < static_cast<std::int64_t>(after.size()); ++i) {
@@ -53,38 +80,77 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BlankTable,
     ::testing::Values(
         BlankCase{"empty message zeroes the length word too", 59, "", {{0, 61}}, 0},
-        BlankCase{"message stamped over zeros", 59, "Removed", {{2, 59}, {2, 7}}, 7},
+        BlankCase{"zeros first, then the message", 59, "Removed", {{2, 59}, {2, 7}}, 7},
         BlankCase{"message longer than the script is left out", 5, "Removed", {{2, 5}}, 0},
         BlankCase{"message exactly the script", 7, "Removed", {{2, 7}, {2, 7}}, 7},
-        BlankCase{"length 10000 in two pieces", 10000, "", {{0, 10000}, {10000, 2}}, 0},
         BlankCase{"length 0 zeroes the word only", 0, "", {{0, 2}}, 0},
         BlankCase{"length 0 with a message writes nothing", 0, "x", {}, 0},
-        BlankCase{"largest length in seven pieces",
-                  65535,
-                  "",
-                  {{0, 10000},
-                   {10000, 10000},
-                   {20000, 10000},
-                   {30000, 10000},
-                   {40000, 10000},
-                   {50000, 10000},
-                   {60000, 5537}},
-                  0},
+        BlankCase{"largest length in one write", 65535, "", {{0, 65537}}, 0},
         BlankCase{"past the end grows the file", 400, "m", {{2, 400}, {2, 1}}, 1}),
     [](const auto& info) { return std::to_string(info.index); });
 
-TEST(ScriptBlanker, FullDiskStopsAtTheShortWrite) {
-    testing::TempDir dir;
-    auto path = dir.write("book.tbk", Bytes(100, 'b'));
-    FaultyFileSystem fs;
-    ChannelTable channels(fs);
-    channels.open(2, path, ChannelMode::Byte);
-    fs.shortenNextWrite(3);
-    EXPECT_EQ(testing::errorOf([&] { ScriptBlanker::blank(channels, 2, 50, 20, "msg", false); }),
-              61);
-    EXPECT_EQ(fs.writes, 1);
-    Bytes after = dir.read("book.tbk");
-    EXPECT_EQ(Bytes(after.begin() + 50, after.begin() + 54), (Bytes{0, 0, 0, 'b'}));
+// Scripts less than a page apart go out in one write, the bytes between them
+// with the values they hold; a script is reported once its bytes are written.
+TEST(ScriptBlanker, NearbyScriptsShareOneWrite) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::int64_t, int>> scripts;  // marker, length
+        Text message;
+        std::vector<Transfer> writes;
+    };
+    const Case cases[] = {
+        {"close", {{100, 20}, {300, 30}}, "", {{98, 232}}},
+        {"a gap of 4095 bytes", {{100, 20}, {4217, 10}}, "", {{98, 4129}}},
+        {"a gap of 4096 bytes", {{100, 20}, {4218, 10}}, "", {{98, 22}, {4216, 12}}},
+        {"the second's length word in the first's fill",
+         {{100, 21}, {121, 10}},
+         "",
+         {{98, 23}, {119, 12}}},
+        {"back to back", {{100, 20}, {122, 10}}, "", {{98, 34}}},
+        {"stamps each end a run", {{100, 20}, {300, 30}}, "ab", {{100, 20}, {100, 230}, {300, 2}}},
+        {"a script with nothing to write",
+         {{100, 20}, {200, 0}, {300, 10}},
+         "x",
+         {{100, 20}, {100, 210}, {300, 1}}},
+    };
+    for (const Case& c : cases) {
+        Blanking blanking(10000, c.message);
+        for (auto [marker, length] : c.scripts) blanking.tagged(marker, length);
+        EXPECT_LT(blanking.reported, c.scripts.size()) << c.what;
+        blanking.settle();
+        EXPECT_EQ(blanking.reported, c.scripts.size()) << c.what;
+        EXPECT_EQ(blanking.fs.writeLog, c.writes) << c.what;
+        EXPECT_EQ(blanking.written(), blanking.held()) << c.what;
+    }
+}
+
+// A write that stops part-way: the scripts up to the one that holds the
+// failing byte are reported, and the book holds what one write per piece
+// would have left.
+TEST(ScriptBlanker, FailedRunReportsUpToTheFailingScript) {
+    struct Case {
+        std::uint64_t at;
+        std::optional<FsFault> fault;
+        int error;
+        std::size_t reported;
+    };
+    const Case cases[] = {{98, {}, 61, 1},
+                          {117, FsFault::DeviceIo, 57, 1},
+                          {200, {}, 61, 1},
+                          {298, FsFault::Other, 75, 2},
+                          {310, {}, 61, 2}};
+    for (const Case& c : cases) {
+        Blanking blanking(1000);
+        blanking.tagged(100, 20);
+        blanking.tagged(300, 30);
+        blanking.fs.failWritesAt(c.at, c.fault);
+        EXPECT_EQ(testing::errorOf([&] { blanking.settle(); }), c.error) << c.at;
+        EXPECT_EQ(blanking.reported, c.reported) << c.at;
+        Bytes want(1000, 'b');
+        std::fill(want.begin() + 98, want.begin() + std::min<std::ptrdiff_t>(120, c.at), 0);
+        if (c.at > 298) std::fill(want.begin() + 298, want.begin() + c.at, 0);
+        EXPECT_EQ(blanking.written(), want) << c.at;
+    }
 }
 
 }  // namespace

@@ -2,33 +2,51 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
-#include "literal_block_walk.h"
 #include "patch_run.h"
 
 namespace quillfader {
 namespace {
 
 using testing::Bytes;
-using testing::errorOf;
+using testing::Faults;
 using testing::Find;
+using testing::How;
 using testing::patchBook;
 using testing::placeScript;
 
-const testing::Walk literal = testing::literalBlockWalk;
+constexpr std::size_t piece = TaggedScriptScanner::pieceSize;
 
 Bytes plain(std::size_t size) {
     return Bytes(size, 'a');
+}
+
+// The scan against the literal walk: the same error, the same scripts shown,
+// the same book; the same finds, except that with a failed write the scan may
+// have met a few more whose writes were still queued.
+testing::PatchResult expectSameAsTheWalk(const Bytes& book, const Text& message,
+                                         const Faults& faults, const std::string& context) {
+    auto scan = patchBook(book, message, How::Scan, faults);
+    auto walk = patchBook(book, message, How::Literal, faults);
+    EXPECT_EQ(scan.error, walk.error) << context;
+    EXPECT_EQ(scan.shown, walk.shown) << context;
+    EXPECT_TRUE(scan.book == walk.book) << context;
+    std::vector<Find> finds = scan.finds;
+    if (faults.writeAt && finds.size() > walk.finds.size()) finds.resize(walk.finds.size());
+    EXPECT_EQ(finds, walk.finds) << context;
+    return scan;
 }
 
 TEST(TaggedScriptScanner, WorkedBookWithAndWithoutMessage) {
     Bytes book = plain(120);
     placeScript(book, 32, 59);
     for (const Text& message : {Text(""), Text("Removed")}) {
-        for (const auto& walk : {testing::fastScan(), literal}) {
-            auto result = patchBook(book, message, walk);
+        for (How how : {How::Scan, How::Literal}) {
+            auto result = patchBook(book, message, how);
             EXPECT_EQ(result.finds, (std::vector<Find>{{34, 59}}));
+            EXPECT_EQ(result.shown, 1u);
             Bytes want = book;
             std::size_t from = message.empty() ? 32 : 34;
             std::fill(want.begin() + from, want.begin() + 93, 0);
@@ -56,13 +74,17 @@ TEST(TaggedScriptScanner, MarkerAtEveryOffsetIsFoundOnce) {
     }
 }
 
-TEST(TaggedScriptScanner, MarkersAcrossBlockEdges) {
+TEST(TaggedScriptScanner, MarkersAcrossBlockAndPieceEdges) {
     // First byte on a block's last byte; first "-" last of one block, second
-    // "-" first of the next: both are the same placement seen from two blocks.
-    for (std::size_t m : {47u, 63u, 64u, 48u}) {
-        Bytes book = plain(100);
+    // "-" first of the next; then a marker and a length word across the edge
+    // between the first two pieces, and the length word wholly in the first.
+    for (std::size_t m : {std::size_t{47}, std::size_t{63}, std::size_t{64}, std::size_t{48},
+                          piece - 5, piece - 1, piece, piece + 1, piece - 10}) {
+        Bytes book = plain(piece + 100);
         placeScript(book, m - 2, 10);
-        EXPECT_EQ(patchBook(book, "").finds.size(), 1u) << m;
+        EXPECT_EQ(patchBook(book, "").finds,
+                  (std::vector<Find>{{static_cast<std::int64_t>(m), 10}}))
+            << m;
     }
 }
 
@@ -76,7 +98,7 @@ TEST(TaggedScriptScanner, BackToBackScriptsInFileOrder) {
 }
 
 TEST(TaggedScriptScanner, MarkerAtTheVeryEndGrowsTheBook) {
-    for (std::size_t size : {50u, 64u, 70u}) {
+    for (std::size_t size : {std::size_t{50}, std::size_t{64}, std::size_t{70}, piece + 3}) {
         Bytes book = plain(size - 12);
         placeScript(book, size - 12, 40);
         ASSERT_EQ(book.size(), size);
@@ -86,25 +108,39 @@ TEST(TaggedScriptScanner, MarkerAtTheVeryEndGrowsTheBook) {
     }
 }
 
+// A fill past the end of the book makes it longer, and the scan reads on
+// over what it wrote: a bad spot there fails it as it fails the walk.
+TEST(TaggedScriptScanner, BlankingThatGrowsTheBookIsReadOn) {
+    Bytes book = plain(100);
+    placeScript(book, 88, 0x3000);
+    for (std::uint64_t bad : {0u, 5000u, 90u + 0x3000 - 1}) {
+        Faults faults;
+        if (bad) faults.readAt = bad;
+        auto result = expectSameAsTheWalk(book, "", faults, "bad spot " + std::to_string(bad));
+        EXPECT_EQ(result.book.size(), 90u + 0x3000);
+        EXPECT_EQ(result.error, bad ? 57 : 0);
+        EXPECT_EQ(result.shown, 1u);
+    }
+}
+
 TEST(TaggedScriptScanner, DashInTheFirst16BytesIsBadRecordNumber) {
     for (std::size_t size : {100u, 16u, 5u}) {
         Bytes book = plain(size);
         book[size > 15 ? 15 : 2] = '-';
         if (size == 100) placeScript(book, 40, 12);
-        testing::TempDir dir;
-        auto path = dir.write("book.tbk", book);
-        testing::FaultyFileSystem fs;
-        ChannelTable channels(fs);
-        channels.open(1, path, ChannelMode::Byte);
-        int finds = 0;
-        EXPECT_EQ(errorOf([&] {
-                      TaggedScriptScanner().scan(channels, 1,
-                                                 [&](std::int64_t, int) { return ++finds, 0u; });
-                  }),
-                  63)
-            << size;
-        EXPECT_EQ(finds, 0);
-        EXPECT_TRUE(fs.writeLog.empty());
+        auto result = patchBook(book, "");
+        EXPECT_EQ(result.error, 63) << size;
+        EXPECT_TRUE(result.finds.empty());
+        EXPECT_TRUE(result.writes.empty());
+    }
+    // The first block's read must succeed before its "-" counts.
+    Bytes book = plain(100);
+    book[2] = '-';
+    for (auto [bad, error] : {std::pair{10, 57}, std::pair{20, 63}}) {
+        Faults faults;
+        faults.readAt = bad;
+        EXPECT_EQ(patchBook(book, "", How::Scan, faults).error, error) << bad;
+        EXPECT_EQ(patchBook(book, "", How::Literal, faults).error, error) << bad;
     }
 }
 
@@ -133,19 +169,153 @@ TEST(TaggedScriptScanner, StandingOrStampedMarkerIsCountedOnce) {
             Bytes book = plain(120);
             placeScript(book, at - 2, length);
             book.resize(120, 'a');
-            auto fast = patchBook(book, message, testing::fastScan(), 10);
+            auto fast = patchBook(book, message, How::Scan, {}, 10);
             EXPECT_EQ(fast.finds.size(), 1u)
                 << "length " << length << " <" << message << "> at " << at;
-            auto slow = patchBook(book, message, literal, 10);
+            auto slow = patchBook(book, message, How::Literal, {}, 10);
             EXPECT_EQ(slow.finds, fast.finds);
             EXPECT_EQ(slow.book, fast.book);
         }
     }
 }
 
-// Random books: markers at random offsets (block edges and the end among
-// them), "-" noise, random length words, messages that may hold the marker.
-TEST(TaggedScriptScanner, FastScanMatchesTheLiteralWalkOnRandomBooks) {
+// Each byte is read once, in order: every read starts where the one before
+// it stopped.
+TEST(TaggedScriptScanner, ReadsTheBookOnceInPieces) {
+    Bytes book = plain(5 * piece + 123);
+    for (std::size_t m = 100; m + 300 < book.size(); m += 997) placeScript(book, m - 2, 200);
+    placeScript(book, piece - 7, 30);  // waits for the second piece
+    testing::TempDir dir;
+    auto path = dir.write("book.tbk", book);
+    testing::FaultyFileSystem fs;
+    ChannelTable channels(fs);
+    channels.open(1, path, ChannelMode::Byte);
+    channels.open(2, path, ChannelMode::Byte);
+    std::size_t shown = 0;
+    ScriptBlanker blanker(channels, 2, "", true, [&] { ++shown; });
+    TaggedScriptScanner().scan(channels, 1, blanker);
+    EXPECT_GT(shown, 300u);
+    std::uint64_t next = 0;
+    for (const auto& read : fs.readLog) {
+        EXPECT_EQ(read.offset, next);
+        next = read.offset + read.size;
+    }
+    EXPECT_EQ(next, book.size());
+    EXPECT_EQ(fs.readLog.size(), book.size() / piece + 1);
+}
+
+// A read that fails part-way through a piece: the scan patches what the walk
+// patches before its reads meet the failing byte, and fails the same way.
+TEST(TaggedScriptScanner, ReadFailingPartWayThroughAPiece) {
+    const auto p = static_cast<std::int64_t>(piece);
+    Bytes book = plain(3 * piece);
+    // Two close together; one whose window reaches into the next piece; one
+    // across the first pieces; one whose length word the next two share.
+    const std::int64_t markers[] = {1000, 1040, p - 20, p - 3, 2 * p + 1};
+    for (std::int64_t m : markers) placeScript(book, static_cast<std::size_t>(m - 2), 24);
+    // Stamps of 40 bytes, whose last bytes the walk skips: right after one a
+    // marker, right after another a "-".
+    placeScript(book, 3000 - 2, 40);
+    placeScript(book, 3040 - 2, 30);
+    placeScript(book, 5000 - 2, 40);
+    book[5045] = '-';
+    const Text longStamp(40, 's');
+    const std::pair<std::vector<std::int64_t>, std::vector<Text>> groups[] = {
+        {{1000, 1040, p - 20, p - 3, 2 * p + 1}, {"", "Gone"}}, {{3000, 3040, 5000}, {longStamp}}};
+    for (const auto& [at, messages] : groups) {
+        for (const Text& message : messages) {
+            for (std::int64_t m : at) {
+                for (std::int64_t x = m - 3; x <= m + 44; ++x) {
+                    Faults faults;
+                    faults.readAt = static_cast<std::uint64_t>(x);
+                    expectSameAsTheWalk(book, message, faults,
+                                        "marker " + std::to_string(m) + " read fault at " +
+                                            std::to_string(x) + " <" + message + ">");
+                }
+            }
+        }
+    }
+    Faults early;
+    early.readAt = 7;  // in the first block
+    EXPECT_EQ(patchBook(book, "", How::Scan, early).error, 57);
+
+    // Two bad spots: the one right in front of the floor after a stamp and
+    // one in the block or window that the walk reads from there, or two in
+    // the stamp's skipped bytes.
+    for (std::int64_t floor : {std::int64_t{3040}, std::int64_t{5040}}) {
+        for (std::int64_t first : {floor - 2, floor - 1, floor - 20}) {
+            for (std::int64_t second : {floor + 3, floor + 20, floor + 35, floor - 10}) {
+                Faults two;
+                two.readAt = static_cast<std::uint64_t>(first);
+                two.secondReadAt = static_cast<std::uint64_t>(second);
+                expectSameAsTheWalk(
+                    book, longStamp, two,
+                    "bad spots " + std::to_string(first) + " and " + std::to_string(second));
+            }
+        }
+    }
+}
+
+// Markers near the channel's last position in a sparse book of more than
+// 2 GiB: each one that the walk patches before its reads pass that position,
+// and then error 63; a fill that crosses it stops where a fill in pieces of
+// 10000 bytes would.
+TEST(TaggedScriptScanner, LastPositionOfTheChannel) {
+    constexpr std::int64_t last = 2147483647;
+    struct Case {
+        std::vector<std::pair<std::int64_t, int>> scripts;  // marker, length
+        std::vector<std::int64_t> patched;
+        std::int64_t bookEnd;  // the book's size afterwards
+    };
+    constexpr std::int64_t size = last + 4097;
+    const Case cases[] = {
+        // The walk's blocks start at 16-byte offsets again after the first
+        // find: the last marker it can take begins at last - 17; a later
+        // one's fill crosses the last position.
+        {{{last + 1 - 40000, 30}, {last - 47, 100}}, {last + 1 - 40000, last - 47}, size},
+        // Here the first find moves the blocks so that the window of the
+        // second marker's block crosses it.
+        {{{last - 647, 12}, {last - 17, 12}}, {last - 647}, size},
+        {{{last - 3000, 20000}}, {last - 3000}, last - 3002 + 10000},
+    };
+    for (const Case& c : cases) {
+        testing::TempDir dir;
+        auto path = dir.write("huge.tbk", Bytes(16, 'a'));
+        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
+        {
+            std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+            for (auto [m, length] : c.scripts) {
+                Bytes script(2 + tagMarkerLength);
+                placeScript(script, 0, length);
+                file.seekp(m - 2);
+                file.write(reinterpret_cast<const char*>(script.data()),
+                           static_cast<std::streamsize>(script.size()));
+            }
+        }
+        auto result = testing::patchFile(path, "", How::Scan);
+        std::vector<std::int64_t> patched;
+        for (const Find& find : result.finds) patched.push_back(find.marker);
+        EXPECT_EQ(result.error, 63) << c.scripts.front().first;
+        EXPECT_EQ(patched, c.patched) << c.scripts.front().first;
+        EXPECT_EQ(result.shown, c.patched.size());
+        EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(path)), c.bookEnd);
+        std::ifstream file(path, std::ios::binary);
+        for (auto [m, length] : c.scripts) {
+            Bytes bytes(2 + tagMarkerLength);
+            file.seekg(m - 2);
+            file.read(reinterpret_cast<char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+            bool zeroed = bytes == Bytes(bytes.size(), 0);
+            bool listed = std::find(c.patched.begin(), c.patched.end(), m) != c.patched.end();
+            EXPECT_EQ(zeroed, listed) << m;
+        }
+    }
+}
+
+// Random books: dense ones, floods of "-", markers at block and piece edges,
+// length words split across pieces, scripts that grow the book, messages that
+// hold the marker; some with a read or a write failing at a chosen byte.
+TEST(TaggedScriptScanner, ScanMatchesTheLiteralWalkOnRandomBooks) {
     const std::uint64_t seed = 20261231;
     std::printf("random books from seed %llu\n", static_cast<unsigned long long>(seed));
     std::mt19937_64 random(seed);
@@ -153,66 +323,79 @@ TEST(TaggedScriptScanner, FastScanMatchesTheLiteralWalkOnRandomBooks) {
     auto pick = [&](std::uint64_t low, std::uint64_t high) {
         return std::uniform_int_distribution<std::uint64_t>(low, high)(random);
     };
-    std::size_t totalFinds = 0, refused = 0;
-    for (int round = 0; round < 400; ++round) {
-        std::size_t size = pick(0, 4) == 0 ? pick(0, 40) : pick(16, 200000);
+    std::size_t totalFinds = 0, refused = 0, faulted = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::size_t size = pick(0, 4) == 0 ? pick(0, 40) : pick(16, 3 * piece);
         Bytes book(size);
-        int dashOdds = static_cast<int>(pick(2, 300));
+        int dashOdds = static_cast<int>(pick(0, 3) == 0 ? pick(0, 2) : pick(2, 300));
         for (std::size_t i = 0; i < size; ++i) {
             book[i] = static_cast<std::uint8_t>(pick(0, 255));
-            if (book[i] == '-' && i >= 16 && pick(0, dashOdds) != 0) book[i] = 'q';
-            if (book[i] == '-' && i < 16 && round % 50 != 0) book[i] = 'q';
-            if (pick(0, dashOdds) == 0 && i >= 16) book[i] = '-';
+            if (book[i] == '-' && (i < 16 ? round % 50 != 0 : pick(0, dashOdds) != 0))
+                book[i] = 'q';
+            if (i >= 16 && pick(0, dashOdds) == 0) book[i] = '-';
         }
-        int scripts = size > 40 ? static_cast<int>(pick(0, 30)) : 0;
+        bool dense = pick(0, 3) == 0;
+        int scripts = size > 40 ? static_cast<int>(dense ? size / pick(30, 400) : pick(0, 30)) : 0;
         for (int s = 0; s < scripts; ++s) {
             std::size_t m = pick(18, size - 1);
             if (pick(0, 3) == 0) m = m / 16 * 16 + (pick(0, 1) ? 15 : 0);
+            if (pick(0, 5) == 0) m = m / piece * piece + pick(0, 3) - (pick(0, 1) ? 11 : 0);
             if (pick(0, 5) == 0) m = size - pick(1, 10);
             m = std::clamp<std::size_t>(m, 18, size - 1);
-            int length = static_cast<int>(pick(0, 3) == 0 ? pick(0, 12) : pick(10, 3000));
+            int length = static_cast<int>(dense             ? pick(0, 200)
+                                          : pick(0, 3) == 0 ? pick(0, 12)
+                                                            : pick(10, 3000));
             if (pick(0, 10) == 0) length = static_cast<int>(pick(0, 65535));
             book[m - 2] = static_cast<std::uint8_t>(length & 0xFF);
             book[m - 1] = static_cast<std::uint8_t>(length >> 8);
             for (std::size_t k = 0; k < marker.size() && m + k < size; ++k) book[m + k] = marker[k];
         }
         Text message;
-        switch (pick(0, 4)) {
+        switch (pick(0, 5)) {
             case 0:
-                break;
             case 1:
-                message = "Script removed";
                 break;
             case 2:
-                message = marker;
+                message = "Script removed";
                 break;
             case 3:
+                message = marker;
+                break;
+            case 4:
                 message = "x-" + marker + "--";
                 break;
             default:
                 message = Text(pick(1, 50), '-');
         }
-        std::vector<Find> fastFinds, slowFinds;
-        Bytes fastBook, slowBook;
-        int fastError = errorOf([&] {
-            auto r = patchBook(book, message, testing::fastScan());
-            fastFinds = r.finds;
-            fastBook = r.book;
-        });
-        int slowError = errorOf([&] {
-            auto r = patchBook(book, message, literal);
-            slowFinds = r.finds;
-            slowBook = r.book;
-        });
-        ASSERT_EQ(fastError, slowError) << "round " << round;
-        ASSERT_EQ(fastFinds, slowFinds) << "round " << round << " size " << size;
-        ASSERT_EQ(fastBook, slowBook) << "round " << round;
-        totalFinds += fastFinds.size();
-        refused += fastError != 0;
+        Faults faults;
+        if (size > 16 && pick(0, 2) == 0) {
+            // A byte the walk's writes cover, or any byte for a read.
+            auto clean = patchBook(book, message, How::Literal);
+            bool onWrites = !clean.writes.empty() && pick(0, 1) == 0;
+            if (onWrites) {
+                const auto& write = clean.writes[pick(0, clean.writes.size() - 1)];
+                std::uint64_t edge = pick(0, 1) ? write.offset : write.offset + write.size - 1;
+                faults.writeAt = pick(0, 1) ? edge : write.offset + pick(0, write.size - 1);
+                if (pick(0, 1)) faults.writeFault = FsFault::DeviceIo;
+            } else {
+                faults.readAt = pick(0, size - 1);
+                if (!clean.finds.empty() && pick(0, 1)) {
+                    const Find& find = clean.finds[pick(0, clean.finds.size() - 1)];
+                    faults.readAt = static_cast<std::uint64_t>(find.marker) + pick(0, 40) - 3;
+                }
+            }
+            ++faulted;
+        }
+        std::string context = "round " + std::to_string(round) + " size " + std::to_string(size);
+        auto result = expectSameAsTheWalk(book, message, faults, context);
+        if (::testing::Test::HasFailure()) return;
+        totalFinds += result.finds.size();
+        refused += result.error != 0;
     }
-    std::printf("%zu finds, %zu books refused\n", totalFinds, refused);
-    EXPECT_GT(totalFinds, 1000u);
-    EXPECT_GT(refused, 0u);
+    std::printf("%zu finds, %zu books refused or failed, %zu with a fault\n", totalFinds, refused,
+                faulted);
+    EXPECT_GT(totalFinds, 2000u);
+    EXPECT_GT(refused, 20u);
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+// What blanking one tagged script leaves in the book: zeros over a range and,
+// when the message fits the script, the message at the marker over them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "support/text.h"
+
+namespace quillfader {
+
+struct ScriptPatch {
+    std::int64_t fillStart = 0;
+    std::int64_t fillEnd = 0;
+    std::int64_t stampAt = 0;
+    std::span<const std::uint8_t> stamp;
+
+    std::int64_t stampEnd() const { return stampAt + static_cast<std::int64_t>(stamp.size()); }
+    // Puts the patch into `bytes`, which hold the book from `offset`.
+    void applyTo(std::span<std::uint8_t> bytes, std::int64_t offset) const;
+};
+
+// With `zeroLengthWord` (the run's choice when there is no message) the fill
+// takes the length word in front of the marker too. The stamp refers to
+// `message`.
+ScriptPatch blankingOf(std::int64_t marker, int length, const Text& message, bool zeroLengthWord);
+
+}  // namespace quillfader
