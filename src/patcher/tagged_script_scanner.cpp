@@ -14,6 +14,10 @@ constexpr std::int64_t block = 16;
 constexpr auto markerLength = static_cast<std::int64_t>(tagMarkerLength);
 // The walk's window for the block at p covers p - 1 up to p + windowReach.
 constexpr std::int64_t windowReach = 31;
+// Room in front of a piece for the bytes kept from the one before: at most
+// the 33 from the length word of a marker whose window reaches past them.
+constexpr std::size_t carryRoom = 64;
+constexpr std::size_t lineSize = 64;
 
 // A read that stopped at the byte `at`; the walk fails with `error` at its
 // first read that covers that byte.
@@ -38,10 +42,8 @@ class Scan {
   private:
     enum class Verdict { Take, Wait, Fail };
 
-    const std::uint8_t* at(std::int64_t offset) const { return buffer_.data() + (offset - start_); }
-    std::span<std::uint8_t> held() {
-        return {buffer_.data(), static_cast<std::size_t>(end_ - start_)};
-    }
+    const std::uint8_t* at(std::int64_t offset) const { return held_ + (offset - start_); }
+    std::span<std::uint8_t> held() { return {held_, static_cast<std::size_t>(end_ - start_)}; }
     bool markerAt(std::int64_t offset) const {
         return offset + markerLength <= end_ &&
                std::memcmp(at(offset), marker_.data(), tagMarkerLength) == 0;
@@ -62,6 +64,7 @@ class Scan {
     int channel_;
     FindHandler& handler_;
     std::vector<std::uint8_t>& buffer_;
+    std::uint8_t* held_ = nullptr;  // the first byte held
     Where where_;
     const Text marker_;
 
@@ -82,7 +85,7 @@ void Scan::run() {
         const std::uint8_t* found =
             searchFrom_ < end_ ? findMarker(at(searchFrom_), at(end_), marker) : nullptr;
         if (found) {
-            std::int64_t m = start_ + (found - buffer_.data());
+            std::int64_t m = start_ + (found - held_);
             switch (verdict(m)) {
                 case Verdict::Take:
                     take(m);
@@ -106,7 +109,7 @@ void Scan::run() {
 // front of it: the channel refuses that position with error 63.
 void Scan::checkFirstBlock() {
     if (failure_ && failure_->at < block) fail(failure_->error);
-    if (std::memchr(buffer_.data(), '-', static_cast<std::size_t>(std::min(end_, block))))
+    if (std::memchr(held_, '-', static_cast<std::size_t>(std::min(end_, block))))
         fail(RunError(err::BadRecordNumber, where_));
 }
 
@@ -122,7 +125,7 @@ Scan::Verdict Scan::verdict(std::int64_t marker) const {
 void Scan::take(std::int64_t marker) {
     const std::uint8_t* word = at(marker - 2);
     ScriptPatch patch =
-        handler_.tagged(marker, word[0] + 256 * word[1], {start_, {buffer_.data(), held().size()}});
+        handler_.tagged(marker, word[0] + 256 * word[1], {start_, {held_, held().size()}});
     patch.applyTo(held(), start_);
     writtenEnd_ = std::max({writtenEnd_, patch.fillEnd, patch.stampEnd()});
     // Resuming at the marker would find it again where the blanking left it
@@ -166,15 +169,18 @@ void Scan::passFailureBehind(const ReadFailure& behind) {
 void Scan::readFrom(std::int64_t from) {
     std::int64_t keep = from == end_ ? std::clamp(searchFrom_ - 2, start_, end_) : from;
     auto carry = static_cast<std::size_t>(from - keep);
-    if (carry) std::memmove(buffer_.data(), at(keep), carry);
+    // Pieces land on a cache-line boundary, which the system copies fastest.
+    buffer_.resize(carryRoom + TaggedScriptScanner::pieceSize + lineSize);
+    auto room = reinterpret_cast<std::uintptr_t>(buffer_.data()) + carryRoom;
+    auto* piece = buffer_.data() + carryRoom + (lineSize - room % lineSize) % lineSize;
+    if (carry) std::memmove(piece - carry, at(keep), carry);
+    held_ = piece - carry;
     start_ = keep;
-    buffer_.resize(carry + TaggedScriptScanner::pieceSize);
     if (channels_.lastPosition(channel_, where_) != from)
         channels_.setPosition(channel_, positionOf(from, where_), where_);
     std::size_t done = 0;
     try {
-        channels_.readNext(channel_, {buffer_.data() + carry, TaggedScriptScanner::pieceSize}, done,
-                           where_);
+        channels_.readNext(channel_, {piece, TaggedScriptScanner::pieceSize}, done, where_);
         ended_ = channels_.atEnd(channel_, where_);
     } catch (const RunError& error) {
         // Met by the walk only when its reads come to that byte.
