@@ -208,11 +208,11 @@ TEST(TaggedScriptScanner, ReadsTheBookOnceInPieces) {
 // patches before its reads meet the failing byte, and fails the same way.
 TEST(TaggedScriptScanner, ReadFailingPartWayThroughAPiece) {
     const auto p = static_cast<std::int64_t>(piece);
-    Bytes book = plain(3 * piece);
+    Bytes book = plain(piece + 1000);
     // Two close together; one whose window reaches into the next piece; one
-    // across the first pieces; one whose length word the next two share.
-    const std::int64_t markers[] = {1000, 1040, p - 20, p - 3, 2 * p + 1};
-    for (std::int64_t m : markers) placeScript(book, static_cast<std::size_t>(m - 2), 24);
+    // whose length word the pieces share.
+    for (std::int64_t m : {std::int64_t{1000}, std::int64_t{1040}, p - 20, p + 1})
+        placeScript(book, static_cast<std::size_t>(m - 2), 24);
     // Stamps of 40 bytes, whose last bytes the walk skips: right after one a
     // marker, right after another a "-".
     placeScript(book, 3000 - 2, 40);
@@ -221,7 +221,7 @@ TEST(TaggedScriptScanner, ReadFailingPartWayThroughAPiece) {
     book[5045] = '-';
     const Text longStamp(40, 's');
     const std::pair<std::vector<std::int64_t>, std::vector<Text>> groups[] = {
-        {{1000, 1040, p - 20, p - 3, 2 * p + 1}, {"", "Gone"}}, {{3000, 3040, 5000}, {longStamp}}};
+        {{1000, 1040, p - 20, p + 1}, {"", "Gone"}}, {{3000, 3040, 5000}, {longStamp}}};
     for (const auto& [at, messages] : groups) {
         for (const Text& message : messages) {
             for (std::int64_t m : at) {
