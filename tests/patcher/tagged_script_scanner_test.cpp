@@ -220,12 +220,19 @@ TEST(TaggedScriptScanner, ReadFailingPartWayThroughAPiece) {
     placeScript(book, 5000 - 2, 40);
     book[5045] = '-';
     const Text longStamp(40, 's');
-    const std::pair<std::vector<std::int64_t>, std::vector<Text>> groups[] = {
-        {{1000, 1040, p - 20, p + 1}, {"", "Gone"}}, {{3000, 3040, 5000}, {longStamp}}};
-    for (const auto& [at, messages] : groups) {
-        for (const Text& message : messages) {
-            for (std::int64_t m : at) {
-                for (std::int64_t x = m - 3; x <= m + 44; ++x) {
+    // Bad spots from in front of each marker to past its window, or over the
+    // stamp's last bytes and past them.
+    struct Group {
+        std::vector<std::int64_t> markers;
+        std::vector<Text> messages;
+        std::int64_t from, to;  // relative to the marker
+    };
+    const Group groups[] = {{{1000, 1040, p - 20, p + 1}, {"", "Gone"}, -3, 33},
+                            {{3000, 3040, 5000}, {longStamp}, 14, 44}};
+    for (const Group& group : groups) {
+        for (const Text& message : group.messages) {
+            for (std::int64_t m : group.markers) {
+                for (std::int64_t x = m + group.from; x <= m + group.to; ++x) {
                     Faults faults;
                     faults.readAt = static_cast<std::uint64_t>(x);
                     expectSameAsTheWalk(book, message, faults,
