@@ -2,6 +2,7 @@
 // that picks the terminal the system has.
 #include "driver/run_process.h"
 #include "platform/process_signals.h"
+#include "platform/standard_descriptors.h"
 #include "platform/terminal.h"
 #ifdef _WIN32
 #include "console/pc_console_terminal.h"
@@ -28,6 +29,8 @@ std::unique_ptr<quillfader::Terminal> openTerminal() {
 
 int main() {
     using namespace quillfader;
+    // Before anything is opened; without the streams nothing is.
+    if (!ensureStandardStreams()) return 0;
     ignoreStreamAndFileSizeSignals();
     return runProcess({systemFileSystem(), systemStreams(), systemClock(), openTerminal});
 }

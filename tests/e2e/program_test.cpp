@@ -151,6 +151,30 @@ TEST(ProgramEnd, FullDiskIsReportedAndKeepsWhatWasWritten) {
 }
 #endif
 
+// Started without one of its standard streams, the program must not let the
+// book take the stream's place: the book gets the patches and nothing else.
+TEST(ProgramStart, AClosedStandardStreamNeverReachesTheBook) {
+    const Bytes dashed = bytesOf("-0123456789abcdef" + std::string(200, 'z'));
+    const struct {
+        const char* what;
+        Bytes book, after;
+        bool commandFileRemains;
+    } books[] = {{"two scripts", twoScripts(), blanked(twoScripts()), false},
+                 {"a book that begins with a dash", dashed, dashed, true}};
+    for (int closed : {0, 1, 2}) {
+        for (const auto& b : books) {
+            testing::TempDir dir;
+            dir.write(commandName, command(names + "TaggedObjs=2\r\n"));
+            dir.write("tagged.tbk", b.book);
+            auto result = testing::runProgram(dir, {.closedStream = closed});
+            EXPECT_EQ(result.exitStatus, 0) << closed << ", " << b.what;
+            EXPECT_EQ(dir.read("tagged.tbk"), b.after) << closed << ", " << b.what;
+            EXPECT_EQ(std::filesystem::exists(dir.path() / commandName), b.commandFileRemains)
+                << closed << ", " << b.what;
+        }
+    }
+}
+
 TEST(ProgramEnd, EmptyStandardInputEndsTheErrorScreen) {
     testing::TempDir dir;
     auto result = testing::runProgram(dir);

@@ -23,6 +23,8 @@ struct RunOptions {
     bool inputStaysOpen = false;
     std::chrono::milliseconds deadline = std::chrono::seconds(60);
     std::optional<std::uint64_t> fileSizeLimit{};  // in bytes; POSIX only
+    // A standard stream (0, 1 or 2) the program is started without.
+    std::optional<int> closedStream{};
 };
 
 struct ProgramResult {

@@ -28,6 +28,7 @@ int shellStatus(int status) {
     ::dup2(input, 0);
     ::dup2(outFd, 1);
     ::dup2(nullFd, 2);
+    if (options.closedStream) ::close(*options.closedStream);
     if (options.fileSizeLimit) {
         rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);

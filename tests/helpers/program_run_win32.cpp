@@ -96,6 +96,10 @@ ProgramResult runChild(const std::vector<std::string>& arguments, const TempDir&
         startup.hStdInput = input.get();
         startup.hStdOutput = output.get();
         startup.hStdError = errors.get();
+        if (options.closedStream) {
+            HANDLE* streams[] = {&startup.hStdInput, &startup.hStdOutput, &startup.hStdError};
+            *streams[*options.closedStream] = nullptr;  // none at all
+        }
         PROCESS_INFORMATION child{};
         std::wstring line = commandLine(arguments);
         std::wstring folder = dir.path().wstring();
