@@ -49,6 +49,10 @@ void RunDriver::patchTargetBook() {
     const bool zeroLengthWord = textEquals(commandFile_.Message, "");
     channels_.open(readChannel, commandFile_.NewName, ChannelMode::Byte);
     channels_.open(writeChannel, commandFile_.NewName, ChannelMode::Byte);
+    // The name was looked up twice: if another file took it in between, the
+    // scan would read one file and the blanking write into the other.
+    if (channels_.channel(readChannel).identity != channels_.channel(writeChannel).identity)
+        throw RunError(err::PathFileAccessError);
     // Each script is counted and shown once its bytes are in the book.
     ScriptBlanker blanker(channels_, writeChannel, commandFile_.Message, zeroLengthWord, [&] {
         ++modified_;

@@ -54,6 +54,7 @@ using FileHandle = std::intptr_t;
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::uint64_t inodeHigh = 0;  // where file ids are 128 bits wide
     bool operator==(const FileIdentity&) const = default;
 };
 

@@ -55,6 +55,20 @@ TEST_F(ProcessTest, EveryChannelThatCannotBeClosedIsReportedOnce) {
                          maskedReport("Permission denied") + maskedReport("Permission denied"));
 }
 
+TEST_F(ProcessTest, ABookSwappedBetweenItsTwoOpensIsNeitherReadNorWritten) {
+    testing::Bytes book = dir.read("book.tbk");
+    testing::Bytes other(100, 'o');
+    dir.write("other.tbk", other);
+    // Opens: the command file, the book for reading, the book for writing.
+    fs.swapAtOpen(3, dir.file("other.tbk"));
+    EXPECT_EQ(run(), "Shareware Quillfader - V1.3\r\nWorking.....\r\n" +
+                         maskedReport("Path/File access error"));
+    EXPECT_EQ(dir.read("book.tbk"), book);
+    EXPECT_EQ(dir.read("other.tbk"), other);
+    EXPECT_EQ(fs.writes, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / std::string(commandFileName)));
+}
+
 TEST_F(ProcessTest, TheTerminalIsRestoredAndBreakCheckingComesBack) {
     testing::FakeTerminal terminal;
     streams.outputTerminal = streams.inputTerminal = true;

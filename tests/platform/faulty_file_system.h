@@ -46,6 +46,9 @@ class FaultyFileSystem : public FileSystem {
     void failIdentity(FsFault fault) { identityFault_ = fault; }
     void loseCurrentDirectory() { noCurrentDirectory_ = true; }
     void setMaxPathLength(std::size_t length) { maxPath_ = length; }
+    // The open numbered `nth` (1 for the first) opens `other` instead, as if
+    // another process had renamed that file over the name asked for.
+    void swapAtOpen(int nth, std::string other) { swap_ = {nth, std::move(other)}; }
 
     int opens = 0;
     int reads = 0;
@@ -59,7 +62,7 @@ class FaultyFileSystem : public FileSystem {
     std::vector<Transfer> readLog;  // the bytes each read delivered
 
     FileHandle open(const std::string& path, Access access) override {
-        ++opens;
+        if (++opens == swap_.nth) return inner_.open(swap_.other, access);
         for (const auto& refusal : openRefusals_)
             if (refusal.path == path && (!refusal.access || *refusal.access == access))
                 throw FsFailure{refusal.fault};
@@ -153,6 +156,10 @@ class FaultyFileSystem : public FileSystem {
         std::optional<Access> access;
     };
     std::vector<OpenRefusal> openRefusals_;
+    struct Swap {
+        int nth = 0;
+        std::string other;
+    } swap_;
     std::optional<FsFault> createFault_, readFault_, writeFault_, closeFault_, syncFault_,
         removeFault_, identityFault_;
     std::optional<std::size_t> shortWrite_, maxPath_;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
 
 #include "platform/win32/wide_text.h"
@@ -65,7 +66,22 @@ OVERLAPPED at(std::uint64_t offset) {
     return o;
 }
 
+// The 128-bit file id holds on ReFS and network shares, where the older
+// 64-bit file index need not be unique; the index serves where the id is
+// not supported.
 FileIdentity identityOf(HANDLE handle) {
+    FILE_ID_INFO id{};
+    if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+        FileIdentity identity{id.VolumeSerialNumber};
+        std::memcpy(&identity.inode, id.FileId.Identifier, sizeof identity.inode);
+        std::memcpy(&identity.inodeHigh, id.FileId.Identifier + sizeof identity.inode,
+                    sizeof identity.inodeHigh);
+        return identity;
+    }
+    DWORD error = GetLastError();
+    if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED &&
+        error != ERROR_INVALID_FUNCTION && error != ERROR_CALL_NOT_IMPLEMENTED)
+        throw FsFailure{faultOf(error)};
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle, &info)) fail();
     return {info.dwVolumeSerialNumber,
