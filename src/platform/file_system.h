@@ -90,9 +90,11 @@ class FileSystem {
     virtual void remove(const std::string& path) = 0;
 
     virtual PathRules pathRules() const = 0;
-    // With drive letters, the current drive; nothing when there is none.
+    // With drive letters, the current drive; nothing when there is none, as
+    // when the current directory lies on a network share.
     virtual std::optional<char> currentDrive() = 0;
-    // The absolute current directory (of that drive, with drive letters), its
+    // The absolute current directory (of that drive, with drive letters; with
+    // drive 0 the process's own, a share's \\server\share\... included), its
     // parts between separators; nothing when the system cannot tell.
     virtual std::optional<std::string> currentDirectory(char drive) = 0;
     // The longest path the system accepts, in bytes.

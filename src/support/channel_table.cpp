@@ -103,8 +103,8 @@ void ChannelTable::open(int number, const Text& name, ChannelMode mode, Where wh
     if (channels_[number]) throw RunError(err::FileAlreadyOpen, where);
 
     Access access = Access::ReadOnly;
-    FileHandle handle = mode == ChannelMode::Byte ? openByteMode(canonical.path, access, where)
-                                                  : openLineMode(canonical.path, where);
+    FileHandle handle = mode == ChannelMode::Byte ? openByteMode(canonical.absolute, access, where)
+                                                  : openLineMode(canonical.absolute, where);
     try {
         auto channel = std::make_unique<BinaryChannel>();
         channel->number = number;

@@ -143,7 +143,7 @@ TEST(ReadCommandFileOpen, RefusalsOfTheOpen) {
     for (auto [fault, error] : refusals) {
         testing::FaultyFileSystem fs;
         ChannelTable table(fs);
-        fs.refuseOpen(table.canonicalPath(Text(commandFileName)).path, fault);
+        fs.refuseOpen(table.canonicalPath(Text(commandFileName)).absolute, fault);
         CommandFile record;
         EXPECT_EQ(errorOf([&] { readCommandFile(table, record); }), error);
     }

@@ -55,6 +55,56 @@ FsFault faultOf(DWORD error) {
     throw FsFailure{faultOf(GetLastError())};
 }
 
+// No folder can hold a wildcard in its name, so a path with one there names
+// a folder that does not exist; the system calls the name invalid instead.
+[[noreturn]] void failOn(const std::string& path) {
+    DWORD error = GetLastError();
+    std::string_view folder(path.data(), std::min(path.find_last_of("\\/"), path.size()));
+    if (error == ERROR_INVALID_NAME && folder.find_first_of("*?") != std::string_view::npos)
+        throw FsFailure{FsFault::DirectoryMissing};
+    throw FsFailure{faultOf(error)};
+}
+
+// Past MAX_PATH the system takes only the \\?\ form of an absolute path,
+// which it hands on unparsed: the path is canonical already. Shorter paths
+// keep the usual form, and its rules for device names.
+std::wstring systemPath(const std::string& path) {
+    std::wstring wide = wideFromBytes(path);
+    if (wide.size() < MAX_PATH) return wide;
+    if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\') return L"\\\\?\\" + wide;
+    if (wide.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + wide.substr(2);
+    return wide;
+}
+
+// A path the system gave in its \\?\ form, in the usual one.
+std::wstring usualForm(std::wstring path) {
+    if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+    if (path.starts_with(L"\\\\?\\")) return path.substr(4);
+    return path;
+}
+
+// Asks a call that fills a buffer of wide characters, with a buffer as large
+// as its last answer said it needs; nothing when it fails.
+template <class Call>
+std::optional<std::wstring> askSized(Call&& call) {
+    DWORD size = call(nullptr, 0);
+    for (;;) {
+        if (size == 0) return std::nullopt;
+        std::wstring buffer(size, L'\0');
+        DWORD n = call(buffer.data(), size);
+        if (n == 0) return std::nullopt;
+        if (n < size) {
+            buffer.resize(n);
+            return usualForm(std::move(buffer));
+        }
+        size = n;  // it grew in between
+    }
+}
+
+std::optional<std::wstring> processDirectory() {
+    return askSized([](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
+}
+
 HANDLE native(FileHandle handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
@@ -96,9 +146,9 @@ FileHandle Win32FileSystem::open(const std::string& path, Access access) {
     DWORD rights = access == Access::ReadWrite   ? GENERIC_READ | GENERIC_WRITE
                    : access == Access::WriteOnly ? GENERIC_WRITE
                                                  : GENERIC_READ;
-    HANDLE h = CreateFileW(wideFromBytes(path).c_str(), rights, shareAll, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileW(systemPath(path).c_str(), rights, shareAll, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) fail();
+    if (h == INVALID_HANDLE_VALUE) failOn(path);
     // Devices (CON, NUL, COM1 and the like) are not files to patch.
     if (GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
@@ -108,13 +158,13 @@ FileHandle Win32FileSystem::open(const std::string& path, Access access) {
 }
 
 FileHandle Win32FileSystem::create(const std::string& path) {
-    HANDLE h = CreateFileW(wideFromBytes(path).c_str(), GENERIC_READ | GENERIC_WRITE, shareAll,
+    HANDLE h = CreateFileW(systemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, shareAll,
                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) return reinterpret_cast<FileHandle>(h);
     DWORD error = GetLastError();
     if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_CANNOT_MAKE)
         throw FsFailure{FsFault::DirectoryFull};
-    throw FsFailure{faultOf(error)};
+    failOn(path);
 }
 
 void Win32FileSystem::close(FileHandle handle) {
@@ -169,7 +219,7 @@ FileIdentity Win32FileSystem::identity(FileHandle handle) {
 }
 
 std::optional<FileStatus> Win32FileSystem::status(const std::string& path) {
-    std::wstring wide = wideFromBytes(path);
+    std::wstring wide = systemPath(path);
     DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
     FileStatus status;
@@ -190,28 +240,35 @@ std::optional<FileStatus> Win32FileSystem::status(const std::string& path) {
 }
 
 void Win32FileSystem::remove(const std::string& path) {
-    if (!DeleteFileW(wideFromBytes(path).c_str())) fail();
+    if (!DeleteFileW(systemPath(path).c_str())) failOn(path);
 }
 
 std::optional<char> Win32FileSystem::currentDrive() {
-    wchar_t buffer[MAX_PATH];
-    DWORD n = GetCurrentDirectoryW(MAX_PATH, buffer);
-    if (n < 2 || n >= MAX_PATH || buffer[1] != L':') return std::nullopt;  // a UNC directory
-    return static_cast<char>(std::towupper(buffer[0]));
+    auto directory = processDirectory();
+    if (!directory || directory->size() < 2 || (*directory)[1] != L':') return std::nullopt;
+    return static_cast<char>(std::towupper((*directory)[0]));
 }
 
 std::optional<std::string> Win32FileSystem::currentDirectory(char drive) {
-    wchar_t root[] = {static_cast<wchar_t>(drive), L':', L'\\', 0};
-    if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) return std::nullopt;
-    wchar_t here[] = {static_cast<wchar_t>(drive), L':', L'.', 0};
-    wchar_t buffer[MAX_PATH];
-    DWORD n = GetFullPathNameW(here, MAX_PATH, buffer, nullptr);
-    if (n == 0 || n >= MAX_PATH) return std::nullopt;
-    return bytesFromWide(std::wstring(buffer, n));
+    std::optional<std::wstring> directory;
+    if (drive == 0) {
+        directory = processDirectory();
+    } else {
+        wchar_t root[] = {static_cast<wchar_t>(drive), L':', L'\\', 0};
+        if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) return std::nullopt;
+        const wchar_t here[] = {static_cast<wchar_t>(drive), L':', L'.', 0};
+        directory = askSized([&](wchar_t* buffer, DWORD size) {
+            return GetFullPathNameW(here, size, buffer, nullptr);
+        });
+    }
+    if (!directory) return std::nullopt;
+    return bytesFromWide(*directory);
 }
 
+// The system's 32,767 characters with the terminator, less the six that the
+// long form of a share's path adds (\\?\UNC\ for \\).
 std::size_t Win32FileSystem::maxPathLength() const {
-    return MAX_PATH - 1;
+    return 32767 - 1 - 6;
 }
 
 FileSystem& systemFileSystem() {

@@ -1,0 +1,60 @@
+// The Win32 file system's names: folders with wildcards, and paths and
+// current directories past MAX_PATH.
+#include "platform/win32/file_system.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+
+#include "helpers/test_helpers.h"
+#include "support/channel_table.h"
+
+namespace quillfader {
+namespace {
+
+TEST(Win32Names, AWildcardInAFolderIsAMissingFolder) {
+    testing::TempDir dir;
+    Win32FileSystem fs;
+    for (const char* name : {"a*\\x.tbk", "a?\\b\\x.tbk"}) {
+        std::string path = dir.file(name);
+        for (auto call : {+[](FileSystem&f, const std::string&p) { f.open(p, Access::ReadOnly); },
+                          +[](FileSystem&f, const std::string&p) { f.create(p); },
+                          +[](FileSystem&f, const std::string&p) { f.remove(p); }}) {
+            try {
+                call(fs, path);
+                ADD_FAILURE() << name << " was accepted";
+            } catch (const FsFailure& failure) {
+                EXPECT_EQ(failure.fault, FsFault::DirectoryMissing) << name;
+            }
+        }
+    }
+}
+
+TEST(Win32Names, ACurrentDirectoryPastMaxPath) {
+    testing::TempDir dir;
+    std::filesystem::path deep = dir.path();
+    while (deep.native().size() <= MAX_PATH + 40) deep /= std::string(60, 'd');
+    std::filesystem::create_directories(L"\\\\?\\" + deep.wstring());
+    wchar_t saved[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, saved);
+    ASSERT_TRUE(SetCurrentDirectoryW((L"\\\\?\\" + deep.wstring()).c_str()));
+
+    Win32FileSystem fs;
+    auto drive = fs.currentDrive();
+    auto current = fs.currentDirectory(0);
+    ChannelTable table(fs);
+    int opened = testing::errorOf([&] { table.open(1, "book.tbk", ChannelMode::Byte); });
+    table.closeAll();
+    SetCurrentDirectoryW(saved);
+
+    ASSERT_TRUE(drive);
+    EXPECT_EQ(*drive, static_cast<char>(std::towupper(deep.native()[0])));
+    ASSERT_TRUE(current);
+    EXPECT_EQ(std::filesystem::path(*current), deep);
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(std::filesystem::exists(L"\\\\?\\" + (deep / "book.tbk").wstring()));
+}
+
+}  // namespace
+}  // namespace quillfader
