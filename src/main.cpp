@@ -31,6 +31,6 @@ int main() {
     using namespace quillfader;
     // Before anything is opened; without the streams nothing is.
     if (!ensureStandardStreams()) return 0;
-    ignoreStreamAndFileSizeSignals();
-    return runProcess({systemFileSystem(), systemStreams(), systemClock(), openTerminal});
+    ProcessSignals& signals = systemSignals();
+    return runProcess({systemFileSystem(), systemStreams(), systemClock(), openTerminal, &signals});
 }

@@ -45,7 +45,9 @@ std::string cursorTo(int row, int column) {
 std::string AnsiScreenWriter::frame(std::span<const ScreenCell> cells, ScreenSize size) {
     std::string out;
     const bool whole = !written_ || clear_ || shown_.size() != cells.size();
-    if (!written_) out += "\x1b[?25l\x1b[?7l";  // cursor hidden, no autowrap while drawing
+    // Cursor hidden, no autowrap while drawing; again after a stop had the
+    // terminal put back.
+    if (!written_ || clear_) out += "\x1b[?25l\x1b[?7l";
     if (clear_) out += "\x1b[0m\x1b[2J";
     clear_ = false;
     if (whole) shown_.assign(cells.size(), ScreenCell{});

@@ -22,8 +22,9 @@ class AnsiScreenWriter {
     // The first frame is sent whole, after the cursor has been hidden and
     // autowrap turned off, which stay so until `restore`.
     std::string frame(std::span<const ScreenCell> cells, ScreenSize size);
-    // The next frame clears the terminal and is sent whole, for a terminal
-    // whose contents are no longer those of the last frame.
+    // The next frame clears the terminal and is sent whole, the cursor hidden
+    // and autowrap off again, for a terminal whose contents are no longer
+    // those of the last frame, or that was put back for a stop.
     void redrawWhole() { clear_ = true; }
     // Plain attributes and autowrap for text that follows, from this place.
     static std::string plainTextAt(int row, int column);

@@ -20,7 +20,7 @@ AnsiTerminal::~AnsiTerminal() {
 }
 
 bool AnsiTerminal::takeRedrawRequest() {
-    if (!device_->takeSizeChange()) return false;
+    if (!device_->takeRedrawRequest()) return false;
     writer_.redrawWhole();
     return true;
 }

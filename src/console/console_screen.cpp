@@ -215,7 +215,13 @@ Text ConsoleScreen::pollKey() {
 
 void ConsoleScreen::waitForKey() {
     flush();
+    atSafePoint();
     if (!fromStream_) terminal_->waitForKey();
+    atSafePoint();
+}
+
+void ConsoleScreen::atSafePoint() {
+    if (signals_ && signals_->pending()) throw EndBySignal{signals_->pending()};
 }
 
 void ConsoleScreen::restoreConsole() {

@@ -10,6 +10,7 @@
 #include "console/screen_presenter.h"
 #include "console/terminal.h"
 #include "platform/clock.h"
+#include "platform/process_signals.h"
 #include "platform/standard_streams.h"
 #include "support/text.h"
 
@@ -21,8 +22,10 @@ struct EndOfInput {};
 class ConsoleScreen {
   public:
     // `terminal` may be null: then the model runs and nothing is drawn.
-    ConsoleScreen(Terminal* terminal, StandardStreams& streams, MonotonicClock& clock)
-        : terminal_(terminal), streams_(streams), presenter_(terminal, clock) {}
+    // Without `signals` no signal is ever acted on.
+    ConsoleScreen(Terminal* terminal, StandardStreams& streams, MonotonicClock& clock,
+                  ProcessSignals* signals = nullptr)
+        : terminal_(terminal), streams_(streams), signals_(signals), presenter_(terminal, clock) {}
 
     // Takes the screen size and decides once where output goes and where keys
     // come from. A terminal smaller than a PC text screen shows a window of
@@ -36,8 +39,11 @@ class ConsoleScreen {
     // Never waits. From a standard input that is not the terminal, one byte;
     // throws EndOfInput when none is left.
     Text pollKey();
-    // Sleeps until pollKey may have a key to give.
+    // Sleeps until pollKey may have a key to give, or a signal has come; a
+    // safe point before and after.
     void waitForKey();
+    // Where the run may end by a recorded signal: throws EndBySignal.
+    void atSafePoint();
     // Sends what is held back: the stream's bytes and the frame not yet
     // drawn. Every key wait and the end of the run do so themselves.
     void flush();
@@ -72,6 +78,7 @@ class ConsoleScreen {
 
     Terminal* terminal_;
     StandardStreams& streams_;
+    ProcessSignals* signals_;
     ScreenPresenter presenter_;
     std::string streamBytes_;
     ScreenSize size_;

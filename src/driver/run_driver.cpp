@@ -12,6 +12,27 @@ namespace {
 constexpr int readChannel = 1;
 constexpr int writeChannel = 2;
 
+// Hands the finds on to the blanker. Once it has made every queued write,
+// each script found is wholly written and the rest untouched: a safe point,
+// where a recorded signal may end the run. Between two of the blanker's own
+// writes a script may be half done (its zeros without its stamp).
+class SettledAtSafePoints : public FindHandler {
+  public:
+    SettledAtSafePoints(FindHandler& blanker, ConsoleScreen& screen)
+        : blanker_(blanker), screen_(screen) {}
+    ScriptPatch tagged(std::int64_t marker, int length, const BookBytes& book) override {
+        return blanker_.tagged(marker, length, book);
+    }
+    void settle() override {
+        blanker_.settle();
+        screen_.atSafePoint();
+    }
+
+  private:
+    FindHandler& blanker_;
+    ConsoleScreen& screen_;
+};
+
 }  // namespace
 
 void RunDriver::run() {
@@ -37,6 +58,7 @@ void RunDriver::run() {
     }
 
     patchTargetBook();
+    screen_.atSafePoint();  // a signal that came during the scan keeps the command file
     deleteCommandFile(channels_);
     if (commandFile_.TaggedObjs == modified_) {
         channels_.closeAll();
@@ -58,7 +80,8 @@ void RunDriver::patchTargetBook() {
         ++modified_;
         showProgressLine(screen_, modified_, commandFile_.TaggedObjs);
     });
-    TaggedScriptScanner().scan(channels_, readChannel, blanker);
+    SettledAtSafePoints settled(blanker, screen_);
+    TaggedScriptScanner().scan(channels_, readChannel, settled);
     // A deleted command file must always mean a finished patch on the disk.
     channels_.sync(writeChannel);
 }

@@ -31,19 +31,26 @@ class Process {
     Process(const ProcessPlatform& platform, Terminal* terminal)
         : streams_(platform.streams),
           terminal_(terminal),
-          screen_(terminal, platform.streams, platform.clock),
+          signals_(platform.signals),
+          screen_(terminal, platform.streams, platform.clock, platform.signals),
           channels_(platform.files) {}
 
     void run() {
         screen_.openConsole();
         if (terminal_) terminal_->switchBreakCheckingOff();
         try {
-            RunDriver(screen_, channels_).run();
-        } catch (const RunError& error) {
-            report(error);
-        } catch (const EndOfInput&) {
+            try {
+                RunDriver(screen_, channels_).run();
+            } catch (const RunError& error) {
+                report(error);
+            } catch (const EndOfInput&) {
+            }
+            end();
+        } catch (const EndBySignal& ended) {
+            endBySignal(ended.signal);
         }
-        end();
+        // A signal that came after the last safe point still ends the process.
+        if (signals_ && signals_->pending()) signals_->endBy(signals_->pending());
     }
 
   private:
@@ -69,6 +76,14 @@ class Process {
         if (terminal_) terminal_->restoreBreakChecking();
     }
 
+    // What the stream holds back goes out and the terminal is given back;
+    // the book holds every byte written already, channels keep none back.
+    void endBySignal(int signal) {
+        screen_.restoreConsole();
+        if (terminal_) terminal_->restoreBreakChecking();
+        signals_->endBy(signal);
+    }
+
     void hitAnyKey() {
         streams_.write("\r\nHit any key to return to system");
         std::this_thread::sleep_for(pauseBeforeKeyWait);
@@ -79,6 +94,7 @@ class Process {
 
     StandardStreams& streams_;
     Terminal* terminal_;
+    ProcessSignals* signals_;
     ConsoleScreen screen_;
     ChannelTable channels_;
     bool reported_ = false;

@@ -8,6 +8,7 @@
 #include "console/terminal.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/process_signals.h"
 #include "platform/standard_streams.h"
 #include "support/run_error.h"
 
@@ -20,6 +21,8 @@ struct ProcessPlatform {
     // Opened only once the start-up checks have passed, so that a refusal
     // leaves the terminal untouched.
     std::function<std::unique_ptr<Terminal>()> openTerminal;
+    // Nothing: no signal is ever acted on.
+    ProcessSignals* signals = nullptr;
 };
 
 // Always 0 once the start-up checks have passed, and 0 after a refusal too.

@@ -39,11 +39,12 @@ class ByteTerminal {
     virtual bool waitForInput(std::optional<std::chrono::milliseconds> timeout) = 0;
     // Drops every byte that is waiting.
     virtual void discardInput() = 0;
-    // True once after the terminal has changed its size; a wait for input
-    // ends when it does.
-    virtual bool takeSizeChange() = 0;
+    // True once after the terminal has changed its size, or has been taken
+    // again after the process was stopped: it is to be drawn whole. A wait
+    // for input ends when it happens.
+    virtual bool takeRedrawRequest() = 0;
     // What is written to the terminal, before its mode is put back, when a
-    // fatal signal ends the process.
+    // signal stops or ends the process.
     virtual void setBytesForFatalSignal(std::string_view bytes) = 0;
     // Break keys (Ctrl+C and the like) arrive as bytes, not as signals.
     virtual void switchBreakCheckingOff() = 0;

@@ -58,7 +58,9 @@ TEST(AnsiScreenWriter, AWholeRedrawClearsFirst) {
     auto cells = frameOf("abcdef");
     writer.frame(cells, small);
     writer.redrawWhole();
-    EXPECT_EQ(writer.frame(cells, small), "\x1b[0m\x1b[2J\x1b[1;1H\x1b[0;37;40mabc\x1b[2;1Hdef");
+    // Hidden cursor and no autowrap again too, as a stop may have undone them.
+    EXPECT_EQ(writer.frame(cells, small),
+              "\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J\x1b[1;1H\x1b[0;37;40mabc\x1b[2;1Hdef");
     EXPECT_EQ(writer.frame(cells, small), "");
 }
 

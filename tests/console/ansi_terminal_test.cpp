@@ -73,7 +73,8 @@ TEST_F(AnsiTerminalTest, FramesThatNoLongerCoverTheTerminalClearItFirst) {
     EXPECT_FALSE(terminal->takeRedrawRequest());
     device.written.clear();
     terminal->draw(std::vector<ScreenCell>(10 * 40), {10, 40});
-    EXPECT_TRUE(device.written.starts_with("\x1b[0m\x1b[2J\x1b[1;1H")) << device.written;
+    EXPECT_TRUE(device.written.starts_with("\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J\x1b[1;1H"))
+        << device.written;
 
     testing::FakeByteTerminal small;
     small.screenSize = {10, 40};

@@ -8,6 +8,7 @@
 #include "helpers/failure_report.h"
 #include "helpers/tagged_book.h"
 #include "platform/fake_clock.h"
+#include "platform/fake_signals.h"
 #include "platform/fake_streams.h"
 #include "platform/faulty_file_system.h"
 
@@ -80,6 +81,59 @@ TEST_F(ProcessTest, TheTerminalIsRestoredAndBreakCheckingComesBack) {
     EXPECT_TRUE(streams.output.empty());  // everything went to the screen
     ASSERT_EQ(terminal.shown.size(), 25u * 80u);
     EXPECT_EQ(terminal.shown[11 * 80 + 13].code, '1');
+}
+
+// The signal ends the run only where every script is whole or untouched,
+// and the terminal is given back first.
+class SignalTest : public ProcessTest {
+  protected:
+    testing::FakeSignals signals;
+    testing::FakeTerminal terminal;
+
+    // Ends by the fake's signal; the number it ended by.
+    int runToSignal() {
+        streams.outputTerminal = streams.inputTerminal = true;
+        try {
+            runProcess({fs, streams, clock,
+                        [&] { return std::make_unique<testing::BorrowedTerminal>(terminal); },
+                        &signals});
+        } catch (const testing::EndedBySignal& ended) {
+            return ended.signal;
+        }
+        return 0;
+    }
+};
+
+TEST_F(SignalTest, ASignalInAScriptTakesEffectOnceEveryScriptIsWhole) {
+    // Stamped scripts: their zeros first, then the stamp, each stamp in one
+    // write with the next script's zeros when they are near. The third lies
+    // in a later piece of the book.
+    testing::Bytes book = testing::taggedBook(200000, {{98, 500}, {1000, 500}, {150000, 500}});
+    dir.write("book.tbk", book);
+    dir.write(std::string(commandFileName),
+              "[Quillfader]\r\nOldName=a\r\nNewName=book.tbk\r\nTaggedObjs=3\r\n"
+              "Message=Gone\r\n");
+    signals.arriving = [&] { return fs.writes >= 1 ? 15 : 0; };  // after the first zeros
+    EXPECT_EQ(runToSignal(), 15);
+    using testing::Bytes;
+    Bytes stamped = testing::bytesOf("Gone");
+    stamped.resize(500, 0);
+    Bytes expected = book;
+    for (long at : {100, 1002}) std::copy(stamped.begin(), stamped.end(), expected.begin() + at);
+    EXPECT_EQ(dir.read("book.tbk"), expected);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / std::string(commandFileName)));
+    EXPECT_TRUE(terminal.restored);
+    EXPECT_FALSE(terminal.breakCheckingOff);
+}
+
+TEST_F(SignalTest, ASignalEndsTheKeyWait) {
+    dir.write(std::string(commandFileName),
+              "[Quillfader]\r\nOldName=a\r\nNewName=book.tbk\r\nTaggedObjs=2\r\n");
+    signals.arriving = [&] { return terminal.waits > 0 ? 1 : 0; };
+    EXPECT_EQ(runToSignal(), 1);
+    EXPECT_EQ(terminal.waits, 1);
+    EXPECT_TRUE(terminal.restored);
+    EXPECT_FALSE(terminal.breakCheckingOff);
 }
 
 TEST(FailureReport, Form) {

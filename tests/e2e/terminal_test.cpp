@@ -1,6 +1,7 @@
 // The program on a real terminal: tmux at 80x25.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -117,6 +118,94 @@ TEST_F(TerminalRun, TerminationBySignalPutsTheTerminalBack) {
     EXPECT_EQ(file("rc"), "143\n");  // ended by the signal
     EXPECT_EQ(file("stty.after"), file("stty.before"));
     EXPECT_EQ(tmux.format("#{cursor_flag}"), "1");
+}
+
+// Sent from outside while the error screen waits: each ends the program as
+// it would have, the terminal given back first.
+TEST_F(TerminalRun, EveryEndingSignalFromKillPutsTheTerminalBack) {
+    const std::pair<const char*, int> signals[] = {{"INT", SIGINT},
+                                                   {"QUIT", SIGQUIT},
+                                                   {"USR1", SIGUSR1},
+                                                   {"ALRM", SIGALRM},
+                                                   {"PROF", SIGPROF}};
+    for (auto [name, number] : signals) {
+        std::filesystem::remove(dir.path() / "rc");
+        std::filesystem::remove(dir.path() / "stty.after");
+        writeCommandFile("book.tbk", 3);
+        writeBook("book.tbk", 2);
+        TmuxSession tmux(command());
+        ASSERT_TRUE(tmux.waitForText(23, "Press any key to EXIT.")) << name;
+        std::string shell = tmux.format("#{pane_pid}");
+        ASSERT_EQ(
+            std::system(("pkill -" + std::string(name) + " -P " + shell + " quillfader").c_str()),
+            0);
+        ASSERT_TRUE(tmux.waitFor([&] {
+            return std::filesystem::exists(dir.path() / "stty.after");
+        })) << name;
+        EXPECT_EQ(file("rc"), std::to_string(128 + number) + "\n") << name;
+        EXPECT_EQ(file("stty.after"), file("stty.before")) << name;
+        EXPECT_EQ(tmux.format("#{cursor_flag}"), "1") << name;
+    }
+}
+
+// Stopped from outside, the program gives the terminal back; brought back to
+// the foreground it takes it again and draws its whole screen anew.
+TEST_F(TerminalRun, StopAndContinueFromOutside) {
+    std::string d = testing::shellQuote(dir.path().string());
+    // A shell with job control: it goes on when the program stops, and on
+    // "go" clears the screen and brings the program back with fg, so that
+    // only a drawing of the whole screen shows it again. Such a shell has
+    // its children ignore SIGTTIN and SIGTTOU, which the program would respect.
+    std::string script =
+        "cd " + d +
+        " && stty -a > stty.before; set -m; LANG=C.UTF-8 env "
+        "--default-signal=TTIN,TTOU " QUILLFADER_PATH
+        "; stty -a > stty.new; mv stty.new stty.stopped; "
+        "while [ ! -e go ]; do sleep 0.05; done; printf '\\033[2J'; : > cleared; fg; "
+        "echo $? > rc.new; mv rc.new rc; stty -a > stty.new; mv stty.new "
+        "stty.after; sleep 600";
+    auto hasWord = [](const std::string& text, const std::string& word) {
+        return (" " + text + " ").find(" " + word + " ") != std::string::npos ||
+               text.find(" " + word + "\n") != std::string::npos ||
+               text.find("\n" + word + " ") != std::string::npos;
+    };
+    for (const char* stop : {"TSTP", "TTIN", "TTOU"}) {
+        for (const char* f : {"rc", "stty.stopped", "stty.after", "go", "cleared"})
+            std::filesystem::remove(dir.path() / f);
+        writeCommandFile("book.tbk", 3);
+        writeBook("book.tbk", 2);
+        TmuxSession tmux("exec bash -c " + testing::shellQuote(script));
+        ASSERT_TRUE(tmux.waitForText(23, "Press any key to EXIT.")) << stop;
+        std::string shell = tmux.format("#{pane_pid}");
+        std::string tty = tmux.format("#{pane_tty}");
+        auto mode = [&] { return testing::shellOutput("stty -a -F " + tty); };
+        EXPECT_TRUE(hasWord(mode(), "-icanon")) << mode();
+
+        ASSERT_EQ(
+            std::system(("pkill -" + std::string(stop) + " -P " + shell + " quillfader").c_str()),
+            0);
+        ASSERT_TRUE(tmux.waitFor([&] {
+            return std::filesystem::exists(dir.path() / "stty.stopped");
+        })) << stop;
+        EXPECT_TRUE(hasWord(file("stty.stopped"), "icanon")) << stop << file("stty.stopped");
+        EXPECT_TRUE(hasWord(file("stty.stopped"), "echo")) << stop << file("stty.stopped");
+        EXPECT_EQ(tmux.format("#{cursor_flag}"), "1") << stop;  // shown while stopped
+
+        dir.write("go", "");
+        ASSERT_TRUE(tmux.waitFor([&] { return std::filesystem::exists(dir.path() / "cleared"); }));
+        ASSERT_TRUE(tmux.waitFor([&] {
+            auto rows = tmux.rows();
+            return rows[2].find("Shareware Quillfader - V1.3") != std::string::npos &&
+                   rows[11] == "ERROR:" &&
+                   rows[22].find("Press any key to EXIT.") != std::string::npos;
+        })) << stop
+            << ": the screen was not drawn again";
+        EXPECT_TRUE(tmux.waitFor([&] { return hasWord(mode(), "-icanon"); })) << mode();
+        EXPECT_EQ(tmux.format("#{cursor_flag}"), "0") << stop;  // hidden again
+        tmux.sendKeys("k");
+        ASSERT_TRUE(ended(tmux)) << stop;
+        expectRestored(tmux);
+    }
 }
 
 TEST_F(TerminalRun, KeyTypedDuringTheRunEndsTheWaitAtOnce) {

@@ -36,7 +36,7 @@ class FakeByteTerminal : public ByteTerminal {
         return true;
     }
     void discardInput() override { waiting.clear(); }
-    bool takeSizeChange() override { return std::exchange(sizeChanged, false); }
+    bool takeRedrawRequest() override { return std::exchange(sizeChanged, false); }
     void setBytesForFatalSignal(std::string_view bytes) override { fatalSignalBytes = bytes; }
     void switchBreakCheckingOff() override { breakCheckingOff = true; }
     void restoreBreakChecking() override { breakCheckingOff = false; }
@@ -99,7 +99,7 @@ class BorrowedByteTerminal : public ByteTerminal {
         return d_.waitForInput(timeout);
     }
     void discardInput() override { d_.discardInput(); }
-    bool takeSizeChange() override { return d_.takeSizeChange(); }
+    bool takeRedrawRequest() override { return d_.takeRedrawRequest(); }
     void setBytesForFatalSignal(std::string_view bytes) override {
         d_.setBytesForFatalSignal(bytes);
     }

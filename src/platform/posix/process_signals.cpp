@@ -1,12 +1,228 @@
-#include <csignal>
+// Every signal whose default action ends the process is caught. Those sent
+// from outside are recorded and left to the run's safe points; the faults of
+// the program itself cannot wait and end it at once. Either way the terminal
+// is put back first. Stop signals put it back before the process stops, and
+// a continue takes it again and asks for the screen to be drawn whole, as a
+// change of the terminal's size does. Terminating signals are caught without
+// SA_RESTART, and every signal that the run must see wakes the waits through
+// a pipe, so that a wait that began just after the signal came still ends.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/posix/terminal_signals.h"
 #include "platform/process_signals.h"
 
 namespace quillfader {
+namespace {
 
-void ignoreStreamAndFileSizeSignals() {
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+volatile sig_atomic_t pendingSignal = 0;
+volatile sig_atomic_t redrawRequested = 0;
+int wakeRead = -1, wakeWrite = -1;
+
+// The terminal as the handlers see it; written with every signal blocked.
+struct HandedTerminal {
+    int fd = -1;
+    termios found{};
+    termios taken{};
+    char bytes[64]{};
+    std::size_t byteCount = 0;
+};
+HandedTerminal handed;
+
+// Signals sent from outside whose default action ends the process.
+constexpr int recordedSignals[] = {
+    SIGHUP,    SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// The program's own faults.
+constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+constexpr int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+void wake() {
+    if (wakeWrite >= 0) [[maybe_unused]]
+        ssize_t ignored = ::write(wakeWrite, "", 1);
+}
+
+bool inForeground() {
+    return handed.fd >= 0 && ::tcgetpgrp(handed.fd) == ::getpgrp();
+}
+
+void putTerminalBack() {
+    if (!inForeground()) return;  // the terminal belongs to others now
+    [[maybe_unused]] ssize_t ignored = ::write(handed.fd, handed.bytes, handed.byteCount);
+    ::tcsetattr(handed.fd, TCSANOW, &handed.found);
+}
+
+void install(int signal, void (*handler)(int), int flags = 0) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+}
+
+// With the default action, unblocked: as if the signal had come unhandled.
+void raiseUnhandled(int signal) {
+    install(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal);
+}
+
+void record(int signal) {
+    int saved = errno;
+    if (pendingSignal == 0) pendingSignal = signal;
+    wake();
+    errno = saved;
+}
+
+void endAtOnce(int signal) {
+    putTerminalBack();
+    raiseUnhandled(signal);
+}
+
+void requestRedraw(int) {
+    int saved = errno;
+    redrawRequested = 1;
+    wake();
+    errno = saved;
+}
+
+void takeTerminalAgain(int) {
+    int saved = errno;
+    if (inForeground()) ::tcsetattr(handed.fd, TCSANOW, &handed.taken);
+    requestRedraw(0);
+    errno = saved;
+}
+
+void stop(int signal) {
+    int saved = errno;
+    putTerminalBack();
+    // Stops here until continued; in an orphaned process group the system
+    // drops the signal instead, and the run goes on at once.
+    raiseUnhandled(signal);
+    install(signal, stop);
+    takeTerminalAgain(0);
+    errno = saved;
+}
+
+// A signal ignored at start stays ignored, as a user asked with nohup.
+void installUnlessIgnored(int signal, void (*handler)(int)) {
+    struct sigaction found {};
+    if (::sigaction(signal, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) return;
+    install(signal, handler);
+}
+
+class PosixSignals : public ProcessSignals {
+  public:
+    PosixSignals() {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+            wakeRead = ends[0];
+            wakeWrite = ends[1];
+        }
+        install(SIGPIPE, SIG_IGN);
+        install(SIGXFSZ, SIG_IGN);
+        for (int s : recordedSignals) installUnlessIgnored(s, record);
+        for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) installUnlessIgnored(s, record);
+        for (int s : stopSignals) installUnlessIgnored(s, stop);
+        install(SIGCONT, takeTerminalAgain);
+    }
+
+    int pending() override { return pendingSignal; }
+
+    [[noreturn]] void endBy(int signal) override {
+        raiseUnhandled(signal);
+        ::_exit(128 + signal);  // a signal whose default action let it live
+    }
+};
+
+// Runs `change` with every signal blocked, so no handler sees half of it.
+template <class Change>
+void withSignalsBlocked(Change&& change) {
+    sigset_t all, before;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &before);
+    change();
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+}  // namespace
+
+namespace posix {
+
+void handTerminalToSignals(int fd, const termios& found, const termios& taken) {
+    withSignalsBlocked([&] {
+        if (handed.fd < 0) {
+            // Only a terminal needs putting back after a fault; without one
+            // the faults keep their own handling (a sanitizer's report, say).
+            for (int s : faultSignals) installUnlessIgnored(s, endAtOnce);
+            install(SIGWINCH, requestRedraw, SA_RESTART);
+        }
+        handed.fd = fd;
+        handed.found = found;
+        handed.taken = taken;
+    });
+}
+
+void setTerminalRestoreBytes(std::string_view bytes) {
+    withSignalsBlocked([&] {
+        handed.byteCount = std::min(bytes.size(), sizeof handed.bytes);
+        std::memcpy(handed.bytes, bytes.data(), handed.byteCount);
+    });
+}
+
+void takeTerminalFromSignals() {
+    withSignalsBlocked([] {
+        install(SIGWINCH, SIG_DFL);
+        handed.fd = -1;
+    });
+}
+
+bool takeTerminalRedrawRequest() {
+    if (!redrawRequested) return false;
+    redrawRequested = 0;
+    return true;
+}
+
+bool terminatingSignalPending() {
+    return pendingSignal != 0;
+}
+
+bool waitForInputOrSignal(int fd, std::optional<std::chrono::milliseconds> timeout) {
+    pollfd waits[] = {{fd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+    int wait = timeout ? static_cast<int>(timeout->count()) : -1;
+    if (::poll(waits, wakeRead >= 0 ? 2 : 1, wait) <= 0) return false;
+    if (waits[1].revents & POLLIN) {
+        char drained[64];
+        while (::read(wakeRead, drained, sizeof drained) > 0) {
+        }
+    }
+    return waits[0].revents != 0;
+}
+
+}  // namespace posix
+
+ProcessSignals& systemSignals() {
+    static PosixSignals signals;
+    return signals;
 }
 
 }  // namespace quillfader

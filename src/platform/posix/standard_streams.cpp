@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/posix/system_call.h"
+#include "platform/posix/terminal_signals.h"
 #include "platform/standard_streams.h"
 
 namespace quillfader {
@@ -18,11 +19,17 @@ class PosixStandardStreams : public StandardStreams {
         posix::writeAll(STDOUT_FILENO, bytes);
     }
 
+    // A signal that is to end the process ends the wait for a byte as the
+    // end of the input would.
     std::optional<std::uint8_t> readByte() override {
         unsigned char byte = 0;
-        if (posix::retryOnInterrupt([&] { return ::read(STDIN_FILENO, &byte, 1); }) == 1)
-            return byte;
-        return std::nullopt;
+        for (;;) {
+            if (posix::terminatingSignalPending()) return std::nullopt;
+            if (!posix::waitForInputOrSignal(STDIN_FILENO)) continue;
+            ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+            if (got == 1) return byte;
+            if (got == 0 || errno != EINTR) return std::nullopt;
+        }
     }
 };
 

@@ -2,61 +2,21 @@
 // keys typed during the run wait unseen, and reads that never wait.
 #include <fcntl.h>
 #include <langinfo.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstring>
 #include <string>
 
 #include "platform/posix/system_call.h"
+#include "platform/posix/terminal_signals.h"
 #include "platform/terminal.h"
 
 namespace quillfader {
 namespace {
-
-// Kept where a signal handler can reach them: the fatal signals leave the
-// terminal as it was found.
-int signalFd = -1;
-termios signalTermios{};
-char signalBytes[64];
-std::size_t signalByteCount = 0;
-
-void restoreOnSignal(int signal) {
-    if (signalFd >= 0) {
-        [[maybe_unused]] ssize_t ignored = ::write(signalFd, signalBytes, signalByteCount);
-        ::tcsetattr(signalFd, TCSANOW, &signalTermios);
-    }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-constexpr int fatalSignals[] = {SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
-
-// A change of the terminal's size is only recorded here, and wakes a wait
-// for input through the pipe.
-volatile std::sig_atomic_t sizeChanged = 0;
-int wakeFd = -1;
-
-void recordSizeChange(int) {
-    int saved = errno;
-    sizeChanged = 1;
-    if (wakeFd >= 0) [[maybe_unused]]
-        ssize_t ignored = ::write(wakeFd, "", 1);
-    errno = saved;
-}
-
-void handleSizeChanges(void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGWINCH, &action, nullptr);
-}
 
 class PosixTerminal : public ByteTerminal {
   public:
@@ -68,22 +28,8 @@ class PosixTerminal : public ByteTerminal {
         current_.c_cc[VMIN] = 0;
         current_.c_cc[VTIME] = 0;
         setMode();
-        signalFd = fd_.get();
-        signalTermios = original_;
-        for (int s : fatalSignals) std::signal(s, restoreOnSignal);
-        int ends[2];
-        if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
-            wakeRead_ = posix::FileDescriptor(ends[0]);
-            wakeWrite_ = posix::FileDescriptor(ends[1]);
-            wakeFd = wakeWrite_.get();
-        }
-        handleSizeChanges(recordSizeChange);
     }
-    ~PosixTerminal() override {
-        handleSizeChanges(SIG_DFL);
-        wakeFd = -1;
-        signalFd = -1;
-    }
+    ~PosixTerminal() override { posix::takeTerminalFromSignals(); }
 
     ScreenSize size() override {
         winsize ws{};
@@ -109,27 +55,15 @@ class PosixTerminal : public ByteTerminal {
     }
 
     bool waitForInput(std::optional<std::chrono::milliseconds> timeout) override {
-        pollfd p[2] = {{fd_.get(), POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
-        if (::poll(p, 2, timeout ? static_cast<int>(timeout->count()) : -1) <= 0) return false;
-        if (p[1].revents) {
-            char drained[16];
-            while (::read(wakeRead_.get(), drained, sizeof drained) > 0) {
-            }
-        }
-        return p[0].revents != 0;
+        return posix::waitForInputOrSignal(fd_.get(), timeout);
     }
 
     void discardInput() override { ::tcflush(fd_.get(), TCIFLUSH); }
 
-    bool takeSizeChange() override {
-        if (!sizeChanged) return false;
-        sizeChanged = 0;
-        return true;
-    }
+    bool takeRedrawRequest() override { return posix::takeTerminalRedrawRequest(); }
 
     void setBytesForFatalSignal(std::string_view bytes) override {
-        signalByteCount = std::min(bytes.size(), sizeof signalBytes);
-        std::memcpy(signalBytes, bytes.data(), signalByteCount);
+        posix::setTerminalRestoreBytes(bytes);
     }
 
     void switchBreakCheckingOff() override {
@@ -151,13 +85,14 @@ class PosixTerminal : public ByteTerminal {
     }
 
   private:
+    // The mode, and the same to the signal handlers, which take it again when
+    // the process is continued after a stop.
     void setMode() {
         posix::retryOnInterrupt([&] { return ::tcsetattr(fd_.get(), TCSANOW, &current_); });
+        posix::handTerminalToSignals(fd_.get(), original_, current_);
     }
 
     posix::FileDescriptor fd_;
-    posix::FileDescriptor wakeRead_;
-    posix::FileDescriptor wakeWrite_;
     termios original_;
     termios current_;
     bool utf8_ = false;

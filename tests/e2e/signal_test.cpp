@@ -1,0 +1,152 @@
+// The built program ended by SIGTERM at random moments of a run over a large
+// book: every script is left either wholly patched or as it was, and the
+// command file stays.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "helpers/test_helpers.h"
+#include "patcher/patch_run.h"
+#include "tools/book_maker.h"
+
+namespace quillfader {
+namespace {
+
+using testing::Bytes;
+
+// The program in the folder, without a terminal, its output thrown away or
+// kept in .stdout; standard input is the null device or the given one.
+pid_t start(const testing::TempDir& dir, int input = -1, bool keepOutput = false) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        if (::chdir(dir.path().c_str()) != 0) ::_exit(120);
+        int null = ::open("/dev/null", O_RDWR);
+        int out = keepOutput ? ::open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644) : null;
+        ::dup2(input >= 0 ? input : null, 0);
+        ::dup2(out, 1);
+        ::dup2(null, 2);
+        ::execl(QUILLFADER_PATH, "quillfader", static_cast<char*>(nullptr));
+        ::_exit(121);
+    }
+    return child;
+}
+
+// Waits a bounded while for the condition.
+template <class Condition>
+bool waitFor(Condition&& condition, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The key wait of the error screen reads standard input, here a pipe that
+// nobody writes to or closes: the signal still ends it.
+TEST(SignalDuringTheRun, EndsTheWaitForAKeyFromStandardInput) {
+    testing::TempDir dir;
+    dir.write("!!!!!!!!.!!C", "[Quillfader]\r\n");  // equal names: the error screen
+    dir.write(".stdout", "");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    pid_t child = start(dir, ends[0], true);
+    ::close(ends[0]);
+    ASSERT_TRUE(waitFor([&] {
+        Bytes out = dir.read(".stdout");
+        return std::string(out.begin(), out.end()).find("Press any key to EXIT.") !=
+               std::string::npos;
+    }));
+    ::kill(child, SIGTERM);
+    int status = 0;
+    bool ended = waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ::close(ends[1]);
+    EXPECT_TRUE(ended) << "the signal did not end the key wait";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
+TEST(SignalDuringTheRun, EveryScriptIsWholeOrUntouched) {
+    testing::TempDir dir;
+    // Each script takes at least two writes: its zeros, then its stamp.
+    tools::BookPlan plan{16 << 20, 200, 20000, 60000, 13};
+    tools::writeBook(dir.file("original"), plan);
+    const Bytes original = dir.read("original");
+    const testing::PatchResult reference =
+        testing::patchBook(original, "Gone", testing::How::Literal);
+    ASSERT_EQ(reference.finds.size(), 200u);
+    const std::string command =
+        "[Quillfader]\r\nOldName=a.tbk\r\nNewName=tagged.tbk\r\nTaggedObjs=200\r\n"
+        "Message=Gone\r\n";
+
+    // How long a whole run takes here, to spread the signals over it.
+    dir.write("!!!!!!!!.!!C", command);
+    dir.write("tagged.tbk", original);
+    auto began = std::chrono::steady_clock::now();
+    int status = 0;
+    ::waitpid(start(dir), &status, 0);
+    auto whole = std::chrono::steady_clock::now() - began;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(dir.read("tagged.tbk"), reference.book);
+
+    std::mt19937_64 random(std::random_device{}());
+    std::uniform_int_distribution<long long> moment(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(whole).count());
+    int cutShort = 0;
+    for (int round = 0; round < 25; ++round) {
+        dir.write("!!!!!!!!.!!C", command);
+        dir.write("tagged.tbk", original);
+        pid_t child = start(dir);
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(child, SIGTERM);
+        ::waitpid(child, &status, 0);
+        Bytes after = dir.read("tagged.tbk");
+
+        // The scripts patched must be the first ones, each whole; all else
+        // as it was.
+        std::size_t patched = 0;
+        for (const auto& find : reference.finds) {
+            auto from = static_cast<std::ptrdiff_t>(find.marker - 2);
+            auto to = static_cast<std::ptrdiff_t>(find.marker + find.length);
+            if (!std::equal(after.begin() + from, after.begin() + to,
+                            reference.book.begin() + from))
+                break;
+            ++patched;
+        }
+        Bytes expected = original;
+        if (patched > 0) {
+            auto end = static_cast<std::ptrdiff_t>(reference.finds[patched - 1].marker +
+                                                   reference.finds[patched - 1].length);
+            std::copy(reference.book.begin(), reference.book.begin() + end, expected.begin());
+        }
+        EXPECT_TRUE(after == expected)
+            << "round " << round << ": script " << patched + 1 << " is neither whole nor untouched";
+        // A deleted command file means a finished patch, whether the signal
+        // came after it or not at all.
+        bool commandFileKept = std::filesystem::exists(dir.path() / "!!!!!!!!.!!C");
+        if (!commandFileKept) {
+            EXPECT_EQ(patched, reference.finds.size()) << round;
+        }
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) {
+            if (commandFileKept) ++cutShort;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << round;
+            EXPECT_FALSE(commandFileKept) << round;
+        }
+    }
+    EXPECT_GT(cutShort, 0);  // some signals came while the book was being patched
+}
+
+}  // namespace
+}  // namespace quillfader
