@@ -1,6 +1,7 @@
 // The built program ended by SIGTERM at random moments of a run over a large
-// book: every script is left either wholly patched or as it was, and the
-// command file stays.
+// book: every script is left either wholly patched or as it was, the command
+// file stays, and the output holds the line of every patched script and no
+// other.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -107,7 +108,7 @@ TEST(SignalDuringTheRun, EveryScriptIsWholeOrUntouched) {
     for (int round = 0; round < 25; ++round) {
         dir.write("!!!!!!!!.!!C", command);
         dir.write("tagged.tbk", original);
-        pid_t child = start(dir);
+        pid_t child = start(dir, -1, true);
         std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
         ::kill(child, SIGTERM);
         ::waitpid(child, &status, 0);
@@ -132,6 +133,20 @@ TEST(SignalDuringTheRun, EveryScriptIsWholeOrUntouched) {
         }
         EXPECT_TRUE(after == expected)
             << "round " << round << ": script " << patched + 1 << " is neither whole nor untouched";
+
+        // Held-back output went out before the end: a line for each patched
+        // script; before the first one, at most the title lines.
+        const std::string header = "Shareware Quillfader - V1.3\r\nWorking.....\r\n";
+        std::string lines = header;
+        for (std::size_t k = 1; k <= patched; ++k)
+            lines += " " + std::to_string(k) + "  /  200\r\n";
+        Bytes out = dir.read(".stdout");
+        std::string shown(out.begin(), out.end());
+        if (patched > 0) {
+            EXPECT_EQ(shown, lines) << "round " << round;
+        } else {
+            EXPECT_EQ(shown, header.substr(0, shown.size())) << "round " << round;
+        }
         // A deleted command file means a finished patch, whether the signal
         // came after it or not at all.
         bool commandFileKept = std::filesystem::exists(dir.path() / "!!!!!!!!.!!C");
