@@ -46,6 +46,10 @@ class TerminalRun : public ::testing::Test {
     bool ended(TmuxSession& tmux) {
         return tmux.waitFor([&] { return exists("rc"); });
     }
+    // Holds the program back until go() is called, so that keys can be
+    // typed before it starts.
+    static constexpr const char* gate = "while [ ! -e go ]; do sleep 0.01; done; ";
+    void go() { dir.write("go", ""); }
     // The shell has begun the command line: what is typed now comes before
     // the program, or while it runs.
     bool started(TmuxSession& tmux) {
@@ -211,9 +215,10 @@ TEST_F(TerminalRun, StopAndContinueFromOutside) {
 TEST_F(TerminalRun, KeyTypedDuringTheRunEndsTheWaitAtOnce) {
     writeCommandFile("book.tbk", 3);
     writeBook("book.tbk", 2);
-    TmuxSession tmux(command("sleep 1; "));
+    TmuxSession tmux(command(gate));
     ASSERT_TRUE(started(tmux));
     tmux.sendKeys("x");
+    go();
     ASSERT_TRUE(ended(tmux));
     EXPECT_EQ(tmux.rows()[22], std::string(28, ' ') + "Press any key to EXIT.");
     expectRestored(tmux);
@@ -236,9 +241,10 @@ TEST_F(TerminalRun, CodePageGlyphsAndNoRawControlBytes) {
 TEST_F(TerminalRun, FailureReportThenHitAnyKey) {
     writeCommandFile("book.tbk", 1);
     dir.write("book.tbk", std::string("0123-456789abcdefgh"));
-    TmuxSession tmux(command("sleep 1; "));
+    TmuxSession tmux(command(gate));
     ASSERT_TRUE(started(tmux));
     tmux.sendKeys("q");  // typed before the report: discarded, it does not end the wait
+    go();
     ASSERT_TRUE(tmux.waitForText(0, "Hit any key to return to system"));
     auto rows = tmux.rows();
     EXPECT_EQ(rows[11], "Working.....");
