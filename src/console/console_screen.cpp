@@ -22,14 +22,9 @@ void ConsoleScreen::openConsole() {
     fromStream_ = !(terminal_ && streams_.inputIsTerminal());
 }
 
-std::uint8_t ConsoleScreen::attribute() const {
-    return static_cast<std::uint8_t>((colour_ >= 16 ? 0x80 : 0) | ((background_ % 8) << 4) |
-                                     (colour_ % 16));
-}
-
 void ConsoleScreen::blankRows(int first, int last) {
     std::fill(cells_.begin() + (first - 1) * size_.columns, cells_.begin() + last * size_.columns,
-              ScreenCell{' ', attribute()});
+              ScreenCell{' ', attribute_});
 }
 
 void ConsoleScreen::clearScreen() {
@@ -40,7 +35,8 @@ void ConsoleScreen::clearScreen() {
 
 void ConsoleScreen::setColour(int colour, Where where) {
     if (colour < 0 || colour > 31) throw RunError(err::IllegalFunctionCall, where);
-    colour_ = colour;
+    // Colours 16 to 31 blink; the background is never set and stays black.
+    attribute_ = static_cast<std::uint8_t>((colour >= 16 ? 0x80 : 0) | (colour % 16));
 }
 
 void ConsoleScreen::moveCursor(int row, int column, Where where) {
@@ -162,8 +158,7 @@ void ConsoleScreen::character(std::uint8_t code) {
 
 void ConsoleScreen::printable(std::uint8_t code) {
     if (column_ > size_.columns) lineBreak();  // the pending wrap
-    cells_[static_cast<std::size_t>((row_ - 1) * size_.columns + column_ - 1)] = {code,
-                                                                                  attribute()};
+    cells_[static_cast<std::size_t>((row_ - 1) * size_.columns + column_ - 1)] = {code, attribute_};
     ++column_;
 }
 

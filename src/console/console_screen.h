@@ -60,7 +60,7 @@ class ConsoleScreen {
     }
     int cursorRow() const { return row_; }
     int cursorColumn() const { return column_; }  // columns() + 1 in the pending wrap
-    std::uint8_t attribute() const;
+    std::uint8_t attribute() const { return attribute_; }
     bool outputIsStream() const { return toStream_; }
     bool inputIsStream() const { return fromStream_; }
 
@@ -83,8 +83,7 @@ class ConsoleScreen {
     std::string streamBytes_;
     ScreenSize size_;
     std::vector<ScreenCell> cells_ = std::vector<ScreenCell>(25 * 80);
-    int colour_ = 7;
-    int background_ = 0;
+    std::uint8_t attribute_ = 0x07;
     int row_ = 1;
     int column_ = 1;
     int streamColumn_ = 1;
