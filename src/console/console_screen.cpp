@@ -13,6 +13,16 @@ namespace {
 // The stream's bytes go out in writes of about this size.
 constexpr std::size_t streamPiece = 64 * 1024;
 
+// The codes that do something other than print: beep, tab, line feed, home,
+// form feed, carriage return and the four cursor moves.
+constexpr std::uint32_t actingCodes =
+    1u << 0x07 | 1u << 0x09 | 1u << 0x0A | 1u << 0x0B | 1u << 0x0C | 1u << 0x0D | 0xFu << 0x1C;
+
+constexpr bool acts(char c) {
+    auto code = static_cast<std::uint8_t>(c);
+    return code < 32 && (actingCodes >> code & 1u);
+}
+
 }  // namespace
 
 void ConsoleScreen::openConsole() {
@@ -61,17 +71,24 @@ void ConsoleScreen::writeCount(std::int32_t count, bool lineEnd) {
 
 // An item that does not fit into the rest of the row starts a new one; from
 // column 1 it is written however long it is.
-bool ConsoleScreen::fitsFrom(int column, const Text& item) const {
+bool ConsoleScreen::fitsFrom(int column, std::string_view item) const {
     return column == 1 || static_cast<int>(item.size()) <= size_.columns - column + 1;
 }
 
-void ConsoleScreen::writeItem(const Text& item, bool lineEnd) {
+void ConsoleScreen::writeItem(std::string_view item, bool lineEnd) {
     if (!fitsFrom(column_, item)) lineBreak();
-    for (char c : item) character(static_cast<std::uint8_t>(c));
+    while (!item.empty()) {
+        std::size_t run = 0;
+        while (run < item.size() && !acts(item[run])) ++run;
+        printableRun(item.substr(0, run));
+        if (run == item.size()) break;
+        character(static_cast<std::uint8_t>(item[run]));
+        item.remove_prefix(run + 1);
+    }
     if (lineEnd) lineBreak();
 }
 
-void ConsoleScreen::writeItemToStream(const Text& item, bool lineEnd) {
+void ConsoleScreen::writeItemToStream(std::string_view item, bool lineEnd) {
     std::string& out = streamBytes_;
     auto newLine = [&] {
         out += "\r\n";
@@ -160,6 +177,22 @@ void ConsoleScreen::printable(std::uint8_t code) {
     if (column_ > size_.columns) lineBreak();  // the pending wrap
     cells_[static_cast<std::size_t>((row_ - 1) * size_.columns + column_ - 1)] = {code, attribute_};
     ++column_;
+}
+
+// As printable on each code in turn, a row's piece at a time.
+void ConsoleScreen::printableRun(std::string_view codes) {
+    // Held in locals: the cells' bytes may alias any member.
+    const std::uint8_t attribute = attribute_;
+    const int width = size_.columns;
+    while (!codes.empty()) {
+        if (column_ > width) lineBreak();  // the pending wrap
+        const auto piece = std::min(codes.size(), static_cast<std::size_t>(width - column_ + 1));
+        ScreenCell* cell = &cells_[static_cast<std::size_t>((row_ - 1) * width + column_ - 1)];
+        for (std::size_t i = 0; i < piece; ++i)
+            cell[i] = {static_cast<std::uint8_t>(codes[i]), attribute};
+        column_ += static_cast<int>(piece);
+        codes.remove_prefix(piece);
+    }
 }
 
 void ConsoleScreen::lineBreak() {

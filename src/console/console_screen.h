@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/screen_presenter.h"
@@ -65,11 +66,12 @@ class ConsoleScreen {
     bool inputIsStream() const { return fromStream_; }
 
   private:
-    bool fitsFrom(int column, const Text& item) const;
-    void writeItem(const Text& item, bool lineEnd);
-    void writeItemToStream(const Text& item, bool lineEnd);
+    bool fitsFrom(int column, std::string_view item) const;
+    void writeItem(std::string_view item, bool lineEnd);
+    void writeItemToStream(std::string_view item, bool lineEnd);
     void character(std::uint8_t code);
     void printable(std::uint8_t code);
+    void printableRun(std::string_view codes);
     void lineBreak();
     void blankRows(int first, int last);
     ScreenImage image() const;

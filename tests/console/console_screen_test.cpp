@@ -169,6 +169,22 @@ TEST_F(ScreenTest, ScrollingMovesRows1To24AndLeavesRow25) {
     EXPECT_EQ(row(25, 1, 1), "Y");
 }
 
+TEST_F(ScreenTest, AnItemThatWrapsOffRow24ScrollsAsItGoes) {
+    screen.moveCursor(25, 1);
+    screen.writeText("last", false);
+    screen.moveCursor(24, 71);
+    screen.setColour(28);
+    screen.writeText("0123456789" + std::string(80, 'a') + "\tb", false);  // 92: from row 24
+    EXPECT_EQ(row(23), "0123456789" + std::string(70, 'a'));
+    EXPECT_EQ(row(24, 1, 18), std::string(10, 'a') + std::string(6, ' ') + "b ");
+    EXPECT_EQ(row(25, 1, 4), "last");
+    at(24, 18);
+    EXPECT_EQ(screen.cell(23, 1).attribute, 0x8C);
+    EXPECT_EQ(screen.cell(24, 16).attribute, 0x8C);  // the tab's blanks too
+    EXPECT_EQ(screen.cell(24, 80).attribute, 0x8C);  // the scroll blanks in the colour
+    EXPECT_EQ(screen.cell(25, 1).attribute, 0x07);
+}
+
 Text mismatchText(const Text& name) {
     return "Book '" + name + "' may be corrupt.\rThe Toolbook pass tagged" + numberText(5) +
            " scripts, but this pass modified" + numberText(3) + " tags.";
