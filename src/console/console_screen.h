@@ -66,6 +66,7 @@ class ConsoleScreen {
     bool inputIsStream() const { return fromStream_; }
 
   private:
+    void write(std::string_view item, bool lineEnd);
     bool fitsFrom(int column, std::string_view item) const;
     void writeItem(std::string_view item, bool lineEnd);
     void writeItemToStream(std::string_view item, bool lineEnd);

@@ -332,6 +332,20 @@ TEST(StreamOutput, LineBreaksAndTheStreamColumn) {
     EXPECT_TRUE(sent().ends_with("\r\n!"));
 }
 
+TEST(StreamOutput, ACountAsItsPrintedText) {
+    testing::FakeStreams streams;
+    testing::FakeClock clock;
+    ConsoleScreen screen(nullptr, streams, clock);
+    screen.openConsole();
+    const std::int32_t counts[] = {0, 7, -7, 100000, INT32_MAX, INT32_MIN};
+    for (auto count : counts) {
+        screen.writeCount(count, true);
+        screen.flush();
+        EXPECT_EQ(streams.output, printedNumberText(count) + "\r\n") << count;
+        streams.output.clear();
+    }
+}
+
 TEST(StreamInput, OneByteACheckThenTheEnd) {
     testing::FakeStreams streams;
     streams.outputTerminal = true;
