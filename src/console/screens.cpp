@@ -1,7 +1,5 @@
 #include "console/screens.h"
 
-#include "support/numbers.h"
-
 namespace quillfader {
 
 namespace {
@@ -20,11 +18,11 @@ void showTitleScreen(ConsoleScreen& screen) {
     screen.setColour(grey);
 }
 
-void showProgressLine(ConsoleScreen& screen, std::int32_t modified, std::int32_t taggedObjs) {
+void showProgressLine(ConsoleScreen& screen, std::int32_t modified, const Text& taggedObjs) {
     screen.moveCursor(12, 13);
     screen.writeCount(modified, false);
     screen.writeText(" / ", false);
-    screen.writeText(numberText(taggedObjs), true);
+    screen.writeText(taggedObjs, true);
 }
 
 void showErrorScreen(ConsoleScreen& screen, const Text& errorText) {

@@ -9,7 +9,9 @@
 namespace quillfader {
 
 void showTitleScreen(ConsoleScreen& screen);
-void showProgressLine(ConsoleScreen& screen, std::int32_t modified, std::int32_t taggedObjs);
+// `taggedObjs` is numberText of the count the command file gives, made once
+// for the whole run.
+void showProgressLine(ConsoleScreen& screen, std::int32_t modified, const Text& taggedObjs);
 // Returns once a key has been pressed.
 void showErrorScreen(ConsoleScreen& screen, const Text& errorText);
 

@@ -76,9 +76,10 @@ void RunDriver::patchTargetBook() {
     if (channels_.channel(readChannel).identity != channels_.channel(writeChannel).identity)
         throw RunError(err::PathFileAccessError);
     // Each script is counted and shown once its bytes are in the book.
+    const Text taggedObjs = numberText(commandFile_.TaggedObjs);
     ScriptBlanker blanker(channels_, writeChannel, commandFile_.Message, zeroLengthWord, [&] {
         ++modified_;
-        showProgressLine(screen_, modified_, commandFile_.TaggedObjs);
+        showProgressLine(screen_, modified_, taggedObjs);
     });
     SettledAtSafePoints settled(blanker, screen_);
     TaggedScriptScanner().scan(channels_, readChannel, settled);

@@ -208,7 +208,7 @@ TEST_F(ScreenTest, LongMismatchTextWrapsThenTheCarriageReturnBreaks) {
 
 TEST_F(ScreenTest, ErrorScreenOverALongProgressLine) {
     showTitleScreen(screen);
-    showProgressLine(screen, 99, 1000);
+    showProgressLine(screen, 99, numberText(1000));
     EXPECT_EQ(row(12, 1, 24), "Working..... 99  /  1000");
     terminal.keys.push_back({'q', 0});
     showErrorScreen(screen, "Invalid Quillfader Command File.");
@@ -230,7 +230,7 @@ TEST_F(ScreenTest, TitleScreenAndProgressLine) {
     EXPECT_EQ(screen.cell(12, 1).attribute, 0x87);
     EXPECT_EQ(screen.attribute(), 0x07);
     at(13, 1);
-    showProgressLine(screen, 3, 12);
+    showProgressLine(screen, 3, numberText(12));
     EXPECT_EQ(row(12, 1, 21), "Working..... 3  /  12");
     EXPECT_EQ(screen.cell(12, 13).attribute, 0x07);
     at(13, 1);
@@ -243,7 +243,8 @@ TEST_F(ScreenTest, KeyWaitSleepsBetweenEmptyPolls) {
 
 TEST_F(ScreenTest, TheKeyWaitShowsTheWholeErrorScreen) {
     showTitleScreen(screen);
-    for (int i = 1; i <= 100; ++i) showProgressLine(screen, i, 101);  // within one frame
+    for (int i = 1; i <= 100; ++i)
+        showProgressLine(screen, i, numberText(101));  // within one frame
     showErrorScreen(screen, "x");
     ASSERT_EQ(terminal.waits, 1);
     auto shownRow = [&](int r) {
@@ -271,8 +272,8 @@ TEST(StreamOutput, ScreensAsBytes) {
     ConsoleScreen screen(&terminal, streams, clock);
     screen.openConsole();
     showTitleScreen(screen);
-    showProgressLine(screen, 1, 2);
-    showProgressLine(screen, 2, 2);
+    showProgressLine(screen, 1, numberText(2));
+    showProgressLine(screen, 2, numberText(2));
     EXPECT_EQ(streams.output, "");  // held back until the end
     screen.restoreConsole();
     EXPECT_EQ(streams.output,
@@ -293,7 +294,7 @@ TEST(StreamOutput, HeldBackUntilAKeyWaitOrAReportAndSentInLargeWrites) {
     showTitleScreen(screen);
     std::string lines = "Shareware Quillfader - V1.3\r\nWorking.....\r\n";
     for (int i = 1; i <= 10000; ++i) {
-        showProgressLine(screen, i, 10000);
+        showProgressLine(screen, i, numberText(10000));
         lines += ' ';
         lines += std::to_string(i);
         lines += "  /  10000\r\n";
@@ -371,7 +372,7 @@ TEST(SmallTerminal, TheScreensRunAsOn80x25) {
     EXPECT_EQ(screen.rows(), 25);
     EXPECT_EQ(screen.columns(), 80);
     showTitleScreen(screen);
-    showProgressLine(screen, 1, 1);
+    showProgressLine(screen, 1, numberText(1));
     screen.restoreConsole();
     EXPECT_EQ(terminal.shownSize, (ScreenSize{10, 40}));
     std::string row9;
