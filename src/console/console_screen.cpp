@@ -88,13 +88,22 @@ bool ConsoleScreen::fitsFrom(int column, std::string_view item) const {
 
 void ConsoleScreen::writeItem(std::string_view item, bool lineEnd) {
     if (!fitsFrom(column_, item)) lineBreak();
-    while (!item.empty()) {
-        std::size_t run = 0;
-        while (run < item.size() && !acts(item[run])) ++run;
-        printableRun(item.substr(0, run));
-        if (run == item.size()) break;
-        character(static_cast<std::uint8_t>(item[run]));
-        item.remove_prefix(run + 1);
+    // Held in locals: the cells' bytes may alias any member.
+    const std::uint8_t attribute = attribute_;
+    const int width = size_.columns;
+    std::size_t at = 0;
+    while (at < item.size()) {
+        if (acts(item[at])) {
+            character(static_cast<std::uint8_t>(item[at++]));
+            continue;
+        }
+        // Printable codes, as printable does them, up to the end of the row.
+        if (column_ > width) lineBreak();  // the pending wrap
+        ScreenCell* row = &cells_[static_cast<std::size_t>((row_ - 1) * width)];
+        int column = column_;
+        while (at < item.size() && column <= width && !acts(item[at]))
+            row[column++ - 1] = {static_cast<std::uint8_t>(item[at++]), attribute};
+        column_ = column;
     }
     if (lineEnd) lineBreak();
 }
@@ -188,22 +197,6 @@ void ConsoleScreen::printable(std::uint8_t code) {
     if (column_ > size_.columns) lineBreak();  // the pending wrap
     cells_[static_cast<std::size_t>((row_ - 1) * size_.columns + column_ - 1)] = {code, attribute_};
     ++column_;
-}
-
-// As printable on each code in turn, a row's piece at a time.
-void ConsoleScreen::printableRun(std::string_view codes) {
-    // Held in locals: the cells' bytes may alias any member.
-    const std::uint8_t attribute = attribute_;
-    const int width = size_.columns;
-    while (!codes.empty()) {
-        if (column_ > width) lineBreak();  // the pending wrap
-        const auto piece = std::min(codes.size(), static_cast<std::size_t>(width - column_ + 1));
-        ScreenCell* cell = &cells_[static_cast<std::size_t>((row_ - 1) * width + column_ - 1)];
-        for (std::size_t i = 0; i < piece; ++i)
-            cell[i] = {static_cast<std::uint8_t>(codes[i]), attribute};
-        column_ += static_cast<int>(piece);
-        codes.remove_prefix(piece);
-    }
 }
 
 void ConsoleScreen::lineBreak() {

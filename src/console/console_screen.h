@@ -72,7 +72,6 @@ class ConsoleScreen {
     void writeItemToStream(std::string_view item, bool lineEnd);
     void character(std::uint8_t code);
     void printable(std::uint8_t code);
-    void printableRun(std::string_view codes);
     void lineBreak();
     void blankRows(int first, int last);
     ScreenImage image() const;
