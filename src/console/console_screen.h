@@ -62,8 +62,6 @@ class ConsoleScreen {
     int cursorRow() const { return row_; }
     int cursorColumn() const { return column_; }  // columns() + 1 in the pending wrap
     std::uint8_t attribute() const { return attribute_; }
-    bool outputIsStream() const { return toStream_; }
-    bool inputIsStream() const { return fromStream_; }
 
   private:
     void write(std::string_view item, bool lineEnd);

@@ -352,13 +352,14 @@ TEST(StreamInput, OneByteACheckThenTheEnd) {
     streams.outputTerminal = true;
     streams.input = {'a', 0};
     testing::FakeTerminal terminal;
+    terminal.keys = {{'t', 0}};  // never read: keys come from standard input
     testing::FakeClock clock;
     ConsoleScreen screen(&terminal, streams, clock);
     screen.openConsole();
-    EXPECT_TRUE(screen.inputIsStream());
     EXPECT_EQ(screen.pollKey(), "a");
     EXPECT_EQ(screen.pollKey(), Text(1, '\0'));
     EXPECT_THROW(screen.pollKey(), EndOfInput);
+    EXPECT_EQ(terminal.keys.size(), 1u);
 }
 
 TEST(SmallTerminal, TheScreensRunAsOn80x25) {
@@ -387,10 +388,12 @@ TEST(NoTerminal, TheModelStillRuns) {
     testing::FakeClock clock;
     ConsoleScreen screen(nullptr, streams, clock);
     screen.openConsole();
-    EXPECT_TRUE(screen.outputIsStream());
     showTitleScreen(screen);
-    EXPECT_EQ(screen.cell(12, 1).code, ' ');  // text went to the stream
     EXPECT_EQ(screen.rows(), 25);
+    EXPECT_EQ(streams.output, "");  // held back until a flush
+    screen.flush();
+    EXPECT_EQ(streams.output, "Shareware Quillfader - V1.3\r\nWorking.....\r\n");
+    EXPECT_EQ(screen.cell(12, 1).code, ' ');  // the text went to the stream, not the model
 }
 
 }  // namespace
