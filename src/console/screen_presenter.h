@@ -30,7 +30,9 @@ class ScreenPresenter {
     // The size the model takes: the terminal's, unless that is smaller than
     // any PC text screen (25 rows, 40 columns), where it is 80x25.
     ScreenSize open();
-    // The model has changed: drawn now when a frame is due, else later.
+    // The model has changed: drawn now if no frame has been drawn yet or the
+    // frame interval has passed since the last one; otherwise it is drawn at
+    // the next change after the interval, or at presentNow.
     void changed(const ScreenImage& image);
     // Draws the model if it has changed since the last frame, or whole if
     // the terminal has asked for it.
