@@ -1,10 +1,10 @@
 #include "console/console_screen.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 
 #include "console/pc_keyboard.h"
+#include "support/numbers.h"
 #include "support/run_error.h"
 
 namespace quillfader {
@@ -63,12 +63,7 @@ void ConsoleScreen::writeText(const Text& text, bool lineEnd) {
 // As writeText(printedNumberText(count)), without making a text: it runs once
 // for every script patched.
 void ConsoleScreen::writeCount(std::int32_t count, bool lineEnd) {
-    char digits[16];
-    digits[0] = count < 0 ? '-' : ' ';
-    const long long magnitude = count < 0 ? -static_cast<long long>(count) : count;
-    char* end = std::to_chars(digits + 1, digits + sizeof digits - 1, magnitude).ptr;
-    *end++ = ' ';
-    write(std::string_view(digits, static_cast<std::size_t>(end - digits)), lineEnd);
+    write(printedNumber(count).view(), lineEnd);
 }
 
 void ConsoleScreen::write(std::string_view item, bool lineEnd) {

@@ -1,5 +1,6 @@
 #include "support/numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -198,14 +199,24 @@ std::int32_t roundToInt32(double value, Where where) {
     return static_cast<std::int32_t>(rounded);
 }
 
+PrintedNumber printedNumber(std::int32_t n) {
+    PrintedNumber printed;
+    printed.bytes[0] = n < 0 ? '-' : ' ';
+    const long long magnitude = n < 0 ? -static_cast<long long>(n) : n;
+    char* end =
+        std::to_chars(printed.bytes + 1, printed.bytes + sizeof printed.bytes - 1, magnitude).ptr;
+    *end++ = ' ';
+    printed.size = static_cast<std::size_t>(end - printed.bytes);
+    return printed;
+}
+
 Text numberText(std::int32_t n) {
-    long long magnitude = n < 0 ? -static_cast<long long>(n) : n;
-    Text text(1, n < 0 ? '-' : ' ');
-    return text.append(std::to_string(magnitude));
+    const PrintedNumber printed = printedNumber(n);
+    return Text(printed.bytes, printed.size - 1);  // without the blank
 }
 
 Text printedNumberText(std::int32_t n) {
-    return numberText(n) + " ";
+    return Text(printedNumber(n).view());
 }
 
 }  // namespace quillfader

@@ -1,7 +1,9 @@
 // Reading numbers from texts, rounding them, and writing counts as texts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "support/text.h"
 
@@ -19,5 +21,14 @@ std::int32_t roundToInt32(double value, Where where = Where::current());
 Text numberText(std::int32_t n);
 // numberText followed by one blank, as a count is printed on screen.
 Text printedNumberText(std::int32_t n);
+
+// The bytes of printedNumberText held in place, for a count written once
+// for every script patched, where making a text each time would show.
+struct PrintedNumber {
+    char bytes[12];  // sign, at most ten digits, blank
+    std::size_t size;
+    std::string_view view() const { return {bytes, size}; }
+};
+PrintedNumber printedNumber(std::int32_t n);
 
 }  // namespace quillfader
