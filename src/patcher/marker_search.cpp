@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "patcher/tag_marker.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define QUILLFADER_X86_64 1
@@ -10,7 +12,7 @@
 namespace quillfader {
 namespace {
 
-constexpr std::ptrdiff_t markerLength = 10;
+constexpr auto markerLength = static_cast<std::ptrdiff_t>(tagMarkerLength);
 
 bool markerAt(const std::uint8_t* at, const std::uint8_t* marker) {
     return std::memcmp(at, marker, markerLength) == 0;

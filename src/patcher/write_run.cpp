@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace quillfader {
 
 bool WriteRun::canTake(std::int64_t offset, const BookBytes& book) const {
