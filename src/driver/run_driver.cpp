@@ -15,7 +15,8 @@ constexpr int writeChannel = 2;
 // Hands the finds on to the blanker. Once it has made every queued write,
 // each script found is wholly written and the rest untouched: a safe point,
 // where a recorded signal may end the run. Between two of the blanker's own
-// writes a script may be half done (its zeros without its stamp).
+// writes a script may still be tagged with its tail blanked, which a run
+// again finishes; the safe point keeps the count on the screen exact.
 class SettledAtSafePoints : public FindHandler {
   public:
     SettledAtSafePoints(FindHandler& blanker, ConsoleScreen& screen)
@@ -75,6 +76,9 @@ void RunDriver::patchTargetBook() {
     // scan would read one file and the blanking write into the other.
     if (channels_.channel(readChannel).identity != channels_.channel(writeChannel).identity)
         throw RunError(err::PathFileAccessError);
+    // One run per book at a time: a second launch must not write its stale
+    // copy of the bytes between nearby scripts over this run's patches.
+    channels_.lock(writeChannel);
     // Each script is counted and shown once its bytes are in the book.
     const Text taggedObjs = numberText(commandFile_.TaggedObjs);
     ScriptBlanker blanker(channels_, writeChannel, commandFile_.Message, zeroLengthWord, [&] {

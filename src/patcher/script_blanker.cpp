@@ -1,16 +1,16 @@
 #include "patcher/script_blanker.h"
 
+#include <algorithm>
+
 namespace quillfader {
 
 ScriptPatch ScriptBlanker::tagged(std::int64_t marker, int length, const BookBytes& book) {
     std::size_t script = found_++;
     ScriptPatch patch = blankingOf(marker, length, message_, zeroLengthWord_);
-    if (patch.fillEnd > patch.fillStart)
-        queue(script, patch.fillStart, static_cast<std::size_t>(patch.fillEnd - patch.fillStart),
-              nullptr, book);
-    // The stamp overlaps the fill, so it starts a run of its own.
-    if (!patch.stamp.empty())
-        queue(script, patch.stampAt, patch.stamp.size(), patch.stamp.data(), book);
+    if (patch.end() > patch.fillStart) {
+        if (!run_.empty() && !run_.canTake(patch.fillStart, book)) flush(script);
+        run_.add(script, patch, book);
+    }
     reportUpTo(run_.empty() ? found_ : run_.firstScript());
     return patch;
 }
@@ -20,24 +20,26 @@ void ScriptBlanker::settle() {
     reportUpTo(found_);
 }
 
-// Zeros when `bytes` is null.
-void ScriptBlanker::queue(std::size_t script, std::int64_t offset, std::size_t size,
-                          const std::uint8_t* bytes, const BookBytes& book) {
-    if (!run_.empty() && !run_.canTake(offset, book)) flush(script);
-    run_.add(script, offset, size, bytes, book);
-}
-
 // The scripts in front of `complete` have no writes after this run.
 void ScriptBlanker::flush(std::size_t complete) {
-    std::size_t done = 0;
+    std::size_t unwritten = complete - reported_;
     try {
-        run_.write(channels_, channel_, done);
+        if (!book_) book_ = channels_.extent(channel_);
+        reserveRoom();
+        run_.write(channels_, channel_, static_cast<std::int64_t>(book_->size), unwritten);
     } catch (const RunError&) {
-        reportUpTo(run_.scriptAt(run_.start() + static_cast<std::int64_t>(done)) + 1);
+        reportUpTo(complete - unwritten);
         throw;
     }
+    book_->size = std::max(book_->size, static_cast<std::uint64_t>(run_.end()));
     run_.clear();
     reportUpTo(complete);
+}
+
+void ScriptBlanker::reserveRoom() {
+    auto fileEnd = static_cast<std::int64_t>(book_->size);
+    std::int64_t from = book_->mayHaveHoles ? run_.start() : std::max(run_.start(), fileEnd);
+    if (from < run_.end()) channels_.reserve(channel_, from, run_.end() - from);
 }
 
 void ScriptBlanker::reportUpTo(std::size_t scripts) {

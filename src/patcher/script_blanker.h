@@ -1,11 +1,12 @@
 // Overwrites the tagged scripts that the scan finds with zero bytes, and
-// stamps the message at the start of each when there is one. The writes of
+// stamps the message at the start of each when there is one. The patches of
 // nearby scripts go out together, and each script is reported written only
 // once its bytes are in the book.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "patcher/find_handler.h"
 #include "patcher/write_run.h"
@@ -15,10 +16,9 @@ namespace quillfader {
 
 class ScriptBlanker : public FindHandler {
   public:
-    // Called once for each script, in book order. When a write fails it is
-    // still called for the scripts up to the one that the failing byte falls
-    // in, as if each script had been written on its own, zeros first and then
-    // its stamp, and had been reported before its writes.
+    // Called once for each script that is whole in the book: in book order
+    // as the runs of writes are made. When a write fails, the scripts that
+    // its run leaves whole are still reported, and no other.
     using Written = std::function<void()>;
 
     // With `zeroLengthWord` (the run's choice when there is no message) the
@@ -35,9 +35,9 @@ class ScriptBlanker : public FindHandler {
     void settle() override;
 
   private:
-    void queue(std::size_t script, std::int64_t offset, std::size_t size, const std::uint8_t* bytes,
-               const BookBytes& book);
     void flush(std::size_t complete);
+    // Room on the disk for the run's holes and for what it adds past the end.
+    void reserveRoom();
     void reportUpTo(std::size_t scripts);
 
     ChannelTable& channels_;
@@ -46,6 +46,7 @@ class ScriptBlanker : public FindHandler {
     const bool zeroLengthWord_;
     Written written_;
     WriteRun run_;
+    std::optional<FileExtent> book_;  // as it stands before the run's writes
     std::size_t found_ = 0;
     std::size_t reported_ = 0;
 };

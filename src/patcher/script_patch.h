@@ -2,6 +2,7 @@
 // when the message fits the script, the message at the marker over them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -16,6 +17,8 @@ struct ScriptPatch {
     std::span<const std::uint8_t> stamp;
 
     std::int64_t stampEnd() const { return stampAt + static_cast<std::int64_t>(stamp.size()); }
+    // Just past the last byte the patch writes; fillStart when it writes none.
+    std::int64_t end() const { return stamp.empty() ? fillEnd : std::max(fillEnd, stampEnd()); }
     // Puts the patch into `bytes`, which hold the book from `offset`.
     void applyTo(std::span<std::uint8_t> bytes, std::int64_t offset) const;
 };

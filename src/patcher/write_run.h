@@ -1,13 +1,21 @@
-// The writes of nearby scripts gathered into one. The bytes between them go
-// back with the values they hold, so the book comes out as with one write
+// The writes of nearby scripts gathered into one run. The bytes between them
+// go back with the values they hold, so the book comes out as with one write
 // each, and the gaps are kept under a page so that no page is written that
-// none of the writes touches.
+// none of the scripts touches.
+//
+// The system may cut a write short at any page boundary when the process is
+// killed, so the run goes out in pieces from its last byte to its first, cut
+// at each page boundary that falls inside a script: a script's head (its
+// length word and marker, where its patch begins) is written after its tail,
+// and wherever the writing stops, every script is whole, untouched, or still
+// tagged with its tail already blanked, for a run again to find and finish.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "patcher/book_bytes.h"
+#include "patcher/script_patch.h"
 #include "support/channel_table.h"
 
 namespace quillfader {
@@ -15,35 +23,44 @@ namespace quillfader {
 class WriteRun {
   public:
     static constexpr std::int64_t largestGap = 4095;
+    // The unit of the system's page cache, at whose boundaries it cuts writes.
+    static constexpr std::int64_t page = 4096;
 
-    bool empty() const { return pieces_.empty(); }
+    bool empty() const { return scripts_.empty(); }
     std::int64_t start() const { return start_; }
     std::int64_t end() const { return start_ + static_cast<std::int64_t>(bytes_.size()); }
-    // The script of the run's first write.
-    std::size_t firstScript() const { return pieces_.front().script; }
+    // The script of the run's first patch.
+    std::size_t firstScript() const { return scripts_.front().number; }
 
-    // Whether a write at `offset` may follow: not in front of the run's end,
+    // Whether a patch from `offset` may follow: not in front of the run's end,
     // less than a page after it, with the bytes between held in `book`.
     bool canTake(std::int64_t offset, const BookBytes& book) const;
-    // Adds script number `script`'s write of `size` bytes, zeros when
-    // `bytes` is null.
-    void add(std::size_t script, std::int64_t offset, std::size_t size, const std::uint8_t* bytes,
-             const BookBytes& book);
-    // The script whose write holds the byte at `offset`, or comes last in
-    // front of it.
-    std::size_t scriptAt(std::int64_t offset) const;
-    // One write of the whole run; `done` as the channel tells it.
-    void write(ChannelTable& channels, int channel, std::size_t& done) const;
+    // Adds script number `script`'s patch, its zeros and its stamp in one.
+    void add(std::size_t script, const ScriptPatch& patch, const BookBytes& book);
+    // Writes the run as above. The bytes from `fileEnd` on lengthen the
+    // file, so they go out first in a piece of their own: a file-size limit
+    // or a full disk then stops the run before any script's head is written.
+    // When a write fails its error is raised with `unwritten` set to the
+    // number of the run's scripts that are not whole in the book.
+    void write(ChannelTable& channels, int channel, std::int64_t fileEnd,
+               std::size_t& unwritten) const;
     void clear();
 
   private:
-    struct Piece {
-        std::int64_t offset;
-        std::size_t script;
+    struct Script {
+        std::int64_t start;
+        std::int64_t headEnd;  // the end of its marker, or of its patch if sooner
+        std::int64_t end;
+        std::size_t number;
     };
+    // Where the pieces meet, in order, the run's start first.
+    std::vector<std::int64_t> cuts(std::int64_t fileEnd) const;
+    std::size_t notWhole(std::int64_t writtenFrom, std::int64_t writtenTo,
+                         std::int64_t restFrom) const;
+
     std::int64_t start_ = 0;
     std::vector<std::uint8_t> bytes_;
-    std::vector<Piece> pieces_;
+    std::vector<Script> scripts_;
 };
 
 }  // namespace quillfader

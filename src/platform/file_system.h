@@ -27,6 +27,7 @@ enum class FsFault {
     WriteFault,
     NotReady,    // a drive with no disk in it
     MediaError,  // a disk the system cannot read
+    NoSpace,     // the disk cannot hold the bytes asked for
     Other,
 };
 
@@ -58,6 +59,12 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// What a handle's file takes up.
+struct FileExtent {
+    std::uint64_t size = 0;
+    bool mayHaveHoles = false;  // fewer bytes on the disk than its size
+};
+
 struct FileStatus {
     FileIdentity identity;
     bool regular = false;
@@ -83,6 +90,15 @@ class FileSystem {
     virtual std::size_t writeAt(FileHandle handle, std::uint64_t offset,
                                 std::span<const std::uint8_t> bytes) = 0;
     virtual void sync(FileHandle handle) = 0;
+
+    virtual FileExtent extent(FileHandle handle) = 0;
+    // Sets aside room on the disk for the bytes from offset, the file's size
+    // unchanged, so that writing them cannot run out of space; throws
+    // NoSpace when there is none. Does nothing where the system cannot.
+    virtual void reserve(FileHandle handle, std::uint64_t offset, std::uint64_t size) = 0;
+    // Takes the lock that keeps every other process's run off the file until
+    // the handle is closed; throws SharingViolation when another holds it.
+    virtual void lockExclusive(FileHandle handle) = 0;
 
     virtual FileIdentity identity(FileHandle handle) = 0;
     // Follows symbolic links; nothing when the path names nothing.

@@ -61,6 +61,8 @@ int faultError(FsFault fault) {
             return err::BadFileName;
         case FsFault::BadOffset:
             return err::BadRecordNumber;
+        case FsFault::NoSpace:
+            return err::DiskFull;
         case FsFault::DirectoryMissing:
             return err::PathNotFound;
         case FsFault::FileMissing:
@@ -260,6 +262,26 @@ bool ChannelTable::atEnd(int number, Where where) const {
 void ChannelTable::sync(int number, Where where) {
     BinaryChannel& ch = channel(number, where);
     refusalsRaised([&] { fs_.sync(ch.handle); }, where);
+}
+
+FileExtent ChannelTable::extent(int number, Where where) {
+    BinaryChannel& ch = byteChannel(number, where);
+    return refusalsRaised([&] { return fs_.extent(ch.handle); }, where);
+}
+
+void ChannelTable::reserve(int number, std::int64_t offset, std::int64_t size, Where where) {
+    BinaryChannel& ch = byteChannel(number, where);
+    refusalsRaised(
+        [&] {
+            fs_.reserve(ch.handle, static_cast<std::uint64_t>(offset),
+                        static_cast<std::uint64_t>(size));
+        },
+        where);
+}
+
+void ChannelTable::lock(int number, Where where) {
+    BinaryChannel& ch = byteChannel(number, where);
+    refusalsRaised([&] { fs_.lockExclusive(ch.handle); }, where);
 }
 
 }  // namespace quillfader

@@ -74,6 +74,14 @@ class ChannelTable {
     bool atEnd(int number, Where where = Where::current()) const;
     // Forces the channel's written bytes onto the disk.
     void sync(int number, Where where = Where::current());
+    FileExtent extent(int number, Where where = Where::current());
+    // Room on the disk for the bytes from the 0-based offset; error 61 when
+    // there is none.
+    void reserve(int number, std::int64_t offset, std::int64_t size,
+                 Where where = Where::current());
+    // Keeps every other run off the file while the channel is open; error 70
+    // when another run holds it.
+    void lock(int number, Where where = Where::current());
 
     // The open channel under a number; error 52 when there is none.
     BinaryChannel& channel(int number, Where where = Where::current()) const;

@@ -1,6 +1,5 @@
-// A whole run whose book cannot be written from one byte on: what it shows
-// and what it leaves in the book are those of a run that wrote each piece of
-// each script on its own, failing at that byte.
+// A whole run whose book cannot be written at one byte: what it shows and
+// what it leaves in the book, against a run without the fault.
 #include <gtest/gtest.h>
 
 #include "command/command_file.h"
@@ -42,8 +41,8 @@ struct RunOutcome {
     bool commandFileKept;
 };
 
-RunOutcome runWithWriteFault(const Bytes& book, const Text& message, std::uint64_t at,
-                             std::optional<FsFault> fault) {
+RunOutcome runWithWriteFault(const Bytes& book, const Text& message,
+                             std::optional<std::uint64_t> at, std::optional<FsFault> fault) {
     testing::TempDir dir;
     testing::ScopedChdir into(dir.path());
     dir.write("book.tbk", book);
@@ -51,7 +50,7 @@ RunOutcome runWithWriteFault(const Bytes& book, const Text& message, std::uint64
     if (!message.empty()) command += "Message=" + message + "\r\n";
     dir.write(std::string(commandFileName), command);
     testing::FaultyFileSystem fs;
-    fs.failWritesAt(at, fault);
+    if (at) fs.failWritesAt(*at, fault);
     testing::FakeStreams streams;
     testing::FakeClock clock;
     runProcess({fs, streams, clock, [] { return std::unique_ptr<Terminal>(); }});
@@ -59,36 +58,78 @@ RunOutcome runWithWriteFault(const Bytes& book, const Text& message, std::uint64
             std::filesystem::exists(dir.path() / std::string(commandFileName))};
 }
 
-TEST(WriteFault, RunShowsAndLeavesWhatOneWritePerPieceWould) {
+// A script's patch, with its head: the bytes that must change together.
+struct Region {
+    std::int64_t start, headEnd, end;
+};
+
+std::vector<Region> regionsOf(const testing::PatchResult& clean, const Text& message) {
+    std::vector<Region> regions;
+    for (const auto& find : clean.finds) {
+        std::int64_t start = message.empty() ? find.marker - 2 : find.marker;
+        std::int64_t end = find.marker + find.length;
+        regions.push_back({start, std::min<std::int64_t>(find.marker + 10, end), end});
+    }
+    return regions;
+}
+
+// A write that fails there can cut a script only inside one page: at a
+// page boundary past a script's head, or outside every script, it cannot.
+bool cutsNoScript(const std::vector<Region>& regions, std::int64_t at) {
+    for (const Region& r : regions)
+        if (at > r.start && at < r.end && (at % 4096 != 0 || at < r.headEnd)) return false;
+    return true;
+}
+
+// The run fails with the fault's error and keeps the command file; every
+// byte of the book is its own or the patched one's, and the progress line
+// counts the scripts left whole. Where the fault cannot cut a script, each
+// is whole, untouched or still tagged, and a run again finishes the book.
+TEST(WriteFault, EveryScriptWholeUntouchedOrStillTagged) {
     const Bytes book = bookOfScripts();
     for (const Text& message : {Text(""), Text("Gone")}) {
-        // Every edge of every write the literal run makes, and bytes inside.
         auto clean = testing::patchBook(book, message, testing::How::Literal);
         ASSERT_EQ(clean.shown, 5u);
-        std::vector<std::uint64_t> bytes;
+        const std::vector<Region> regions = regionsOf(clean, message);
+        // Every edge of every write of a run in pieces of 10000, bytes
+        // inside, and the page boundaries the long script spans.
+        std::vector<std::uint64_t> bytes{12288, 16384, 20480};
         for (const auto& write : clean.writes)
             for (std::uint64_t at : {write.offset, write.offset + 1, write.offset + write.size / 2,
                                      write.offset + write.size - 1})
                 bytes.push_back(at);
+        std::size_t safe = 0;
         for (std::uint64_t at : bytes) {
             for (std::optional<FsFault> fault :
                  {std::optional<FsFault>(), std::optional(FsFault::DeviceIo)}) {
-                testing::Faults faults;
-                faults.writeAt = at;
-                faults.writeFault = fault;
-                auto walk = testing::patchBook(book, message, testing::How::Literal, faults);
-                ASSERT_NE(walk.error, 0);
                 std::string report = std::string(fault ? "Device I/O error" : "Disk full");
                 RunOutcome run = runWithWriteFault(book, message, at, fault);
                 std::string context = "<" + message + "> at " + std::to_string(at);
+                std::size_t whole = 0, tagged = 0;
+                for (const Region& r : regions) {
+                    auto from = r.start, to = r.end;
+                    whole += std::equal(run.book.begin() + from, run.book.begin() + to,
+                                        clean.book.begin() + from);
+                    tagged += std::equal(run.book.begin() + from, run.book.begin() + r.headEnd,
+                                         book.begin() + from);
+                }
                 EXPECT_EQ(run.output, "Shareware Quillfader - V1.3\r\nWorking.....\r\n" +
-                                          progressLines(walk.shown, 5) +
-                                          testing::maskedReport(report))
+                                          progressLines(whole, 5) + testing::maskedReport(report))
                     << context;
-                EXPECT_TRUE(run.book == walk.book) << context;
                 EXPECT_TRUE(run.commandFileKept) << context;
+                ASSERT_EQ(run.book.size(), book.size()) << context;
+                for (std::size_t i = 0; i < book.size(); ++i)
+                    ASSERT_TRUE(run.book[i] == book[i] || run.book[i] == clean.book[i])
+                        << context << ": byte " << i;
+                if (!cutsNoScript(regions, static_cast<std::int64_t>(at))) continue;
+                ++safe;
+                EXPECT_EQ(whole + tagged, regions.size()) << context;
+                RunOutcome again = runWithWriteFault(run.book, message, {}, {});
+                EXPECT_TRUE(again.book == clean.book) << context;
+                EXPECT_FALSE(again.commandFileKept) << context;
             }
         }
+        EXPECT_GT(safe, 10u);
     }
 }
 

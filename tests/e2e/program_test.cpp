@@ -135,18 +135,18 @@ TEST(ProgramEnd, ReadOnlyCommandFileIsReportedAfterThePatch) {
 }
 
 #ifndef _WIN32  // a file size limit stands in for the full disk
-TEST(ProgramEnd, FullDiskIsReportedAndKeepsWhatWasWritten) {
+// The book cannot grow to hold the patch: the script stays as it was, still
+// tagged, rather than blanked in front and whole behind.
+TEST(ProgramEnd, FullDiskIsReportedAndTheScriptLeftTagged) {
     testing::TempDir dir;
     dir.write(commandName, command(names + "TaggedObjs=1\r\n"));
     // One script whose length runs far past the end of the book.
-    dir.write("tagged.tbk", testing::taggedBook(64, {{30, 16384}}));
+    const Bytes book = testing::taggedBook(64, {{30, 16384}});
+    dir.write("tagged.tbk", book);
     auto result = testing::runProgram(dir, {.fileSizeLimit = 4096});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(withAddressesMasked(result.output),
-              title + " 1  /  1\r\n" + maskedReport("Disk full"));
-    Bytes after = dir.read("tagged.tbk");
-    EXPECT_EQ(after.size(), 4096u);
-    EXPECT_EQ(Bytes(after.begin() + 30, after.end()), Bytes(4096 - 30, 0));
+    EXPECT_EQ(withAddressesMasked(result.output), title + maskedReport("Disk full"));
+    EXPECT_EQ(dir.read("tagged.tbk"), book);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / commandName));
 }
 #endif

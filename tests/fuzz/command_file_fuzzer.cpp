@@ -29,6 +29,9 @@ class OneFileSystem : public FileSystem {
         std::abort();  // the reader never writes
     }
     void sync(FileHandle) override {}
+    FileExtent extent(FileHandle) override { return {}; }
+    void reserve(FileHandle, std::uint64_t, std::uint64_t) override {}
+    void lockExclusive(FileHandle) override {}
     FileIdentity identity(FileHandle) override { return {1, 1}; }
     std::optional<FileStatus> status(const std::string&) override {
         return FileStatus{{1, 1}, true, true};

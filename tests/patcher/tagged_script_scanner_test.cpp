@@ -26,16 +26,43 @@ Bytes plain(std::size_t size) {
 // The scan against the literal walk: the same error, the same scripts shown,
 // the same book; the same finds, except that with a failed write the scan may
 // have met a few more whose writes were still queued.
+//
+// A failed write leaves scripts whole or as they were, where the walk would
+// have written up to the failing byte: then each byte of the book is its own
+// or the patched one's, and where the failing byte lies on a page boundary
+// outside every script's head, a run again gives the patched book.
 testing::PatchResult expectSameAsTheWalk(const Bytes& book, const Text& message,
                                          const Faults& faults, const std::string& context) {
     auto scan = patchBook(book, message, How::Scan, faults);
     auto walk = patchBook(book, message, How::Literal, faults);
     EXPECT_EQ(scan.error, walk.error) << context;
-    EXPECT_EQ(scan.shown, walk.shown) << context;
-    EXPECT_TRUE(scan.book == walk.book) << context;
     std::vector<Find> finds = scan.finds;
     if (faults.writeAt && finds.size() > walk.finds.size()) finds.resize(walk.finds.size());
     EXPECT_EQ(finds, walk.finds) << context;
+    if (!faults.writeAt) {
+        EXPECT_EQ(scan.shown, walk.shown) << context;
+        EXPECT_TRUE(scan.book == walk.book) << context;
+        return scan;
+    }
+    auto clean = patchBook(book, message);
+    EXPECT_LE(scan.book.size(), clean.book.size()) << context;
+    for (std::size_t i = 0; i < scan.book.size() && i < clean.book.size(); ++i) {
+        bool own = i < book.size() && scan.book[i] == book[i];
+        if (!own && scan.book[i] != clean.book[i]) {
+            ADD_FAILURE() << context << ": byte " << i << " neither the book's nor patched";
+            break;
+        }
+    }
+    const auto at = static_cast<std::int64_t>(*faults.writeAt);
+    bool inHead = std::any_of(clean.finds.begin(), clean.finds.end(), [&](const Find& f) {
+        return at > f.marker - 2 && at < f.marker + static_cast<std::int64_t>(tagMarkerLength);
+    });
+    // A stamp that holds the marker makes a tagged script again, which a
+    // run again patches anew.
+    bool restamps = message.find(tagMarker()) != Text::npos;
+    if (at % 4096 == 0 && !inHead && !restamps) {
+        EXPECT_TRUE(patchBook(scan.book, message).book == clean.book) << context << ": again";
+    }
     return scan;
 }
 
@@ -264,57 +291,59 @@ TEST(TaggedScriptScanner, ReadFailingPartWayThroughAPiece) {
 }
 
 // Markers near the channel's last position in a sparse book of more than
-// 2 GiB: each one that the walk patches before its reads pass that position,
-// and then error 63; a fill that crosses it stops where a fill in pieces of
-// 10000 bytes would.
+// 2 GiB: each one that the walk finds before its reads pass that position,
+// and then error 63. A patch that would cross that position cannot be made
+// whole, so its script is left as it was, still tagged.
 TEST(TaggedScriptScanner, LastPositionOfTheChannel) {
     constexpr std::int64_t last = 2147483647;
     struct Case {
         std::vector<std::pair<std::int64_t, int>> scripts;  // marker, length
+        std::vector<std::int64_t> found;
         std::vector<std::int64_t> patched;
-        std::int64_t bookEnd;  // the book's size afterwards
     };
     constexpr std::int64_t size = last + 4097;
     const Case cases[] = {
         // The walk's blocks start at 16-byte offsets again after the first
         // find: the last marker it can take begins at last - 17; a later
         // one's fill crosses the last position.
-        {{{last + 1 - 40000, 30}, {last - 47, 100}}, {last + 1 - 40000, last - 47}, size},
+        {{{last + 1 - 40000, 30}, {last - 47, 100}},
+         {last + 1 - 40000, last - 47},
+         {last + 1 - 40000}},
         // Here the first find moves the blocks so that the window of the
         // second marker's block crosses it.
-        {{{last - 647, 12}, {last - 17, 12}}, {last - 647}, size},
-        {{{last - 3000, 20000}}, {last - 3000}, last - 3002 + 10000},
+        {{{last - 647, 12}, {last - 17, 12}}, {last - 647}, {last - 647}},
+        {{{last - 3000, 20000}}, {last - 3000}, {}},
     };
     for (const Case& c : cases) {
         testing::TempDir dir;
         auto path = dir.write("huge.tbk", Bytes(16, 'a'));
         std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
+        Bytes tagged(2 + tagMarkerLength);
         {
             std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
             for (auto [m, length] : c.scripts) {
-                Bytes script(2 + tagMarkerLength);
-                placeScript(script, 0, length);
+                placeScript(tagged, 0, length);
                 file.seekp(m - 2);
-                file.write(reinterpret_cast<const char*>(script.data()),
-                           static_cast<std::streamsize>(script.size()));
+                file.write(reinterpret_cast<const char*>(tagged.data()),
+                           static_cast<std::streamsize>(tagged.size()));
             }
         }
         auto result = testing::patchFile(path, "", How::Scan);
-        std::vector<std::int64_t> patched;
-        for (const Find& find : result.finds) patched.push_back(find.marker);
+        std::vector<std::int64_t> found;
+        for (const Find& find : result.finds) found.push_back(find.marker);
         EXPECT_EQ(result.error, 63) << c.scripts.front().first;
-        EXPECT_EQ(patched, c.patched) << c.scripts.front().first;
+        EXPECT_EQ(found, c.found) << c.scripts.front().first;
         EXPECT_EQ(result.shown, c.patched.size());
-        EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(path)), c.bookEnd);
+        EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(path)), size);
         std::ifstream file(path, std::ios::binary);
         for (auto [m, length] : c.scripts) {
             Bytes bytes(2 + tagMarkerLength);
             file.seekg(m - 2);
             file.read(reinterpret_cast<char*>(bytes.data()),
                       static_cast<std::streamsize>(bytes.size()));
-            bool zeroed = bytes == Bytes(bytes.size(), 0);
-            bool listed = std::find(c.patched.begin(), c.patched.end(), m) != c.patched.end();
-            EXPECT_EQ(zeroed, listed) << m;
+            bool patched = std::find(c.patched.begin(), c.patched.end(), m) != c.patched.end();
+            placeScript(tagged, 0, length);
+            EXPECT_EQ(bytes, patched ? Bytes(bytes.size(), 0) : tagged) << m;
         }
     }
 }
@@ -383,6 +412,8 @@ TEST(TaggedScriptScanner, ScanMatchesTheLiteralWalkOnRandomBooks) {
                 const auto& write = clean.writes[pick(0, clean.writes.size() - 1)];
                 std::uint64_t edge = pick(0, 1) ? write.offset : write.offset + write.size - 1;
                 faults.writeAt = pick(0, 1) ? edge : write.offset + pick(0, write.size - 1);
+                std::uint64_t page = (write.offset / 4096 + 1) * 4096;
+                if (pick(0, 1) && page < write.offset + write.size) faults.writeAt = page;
                 if (pick(0, 1)) faults.writeFault = FsFault::DeviceIo;
             } else {
                 faults.readAt = pick(0, size - 1);

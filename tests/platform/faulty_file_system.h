@@ -42,6 +42,9 @@ class FaultyFileSystem : public FileSystem {
         closesToSkip_ = skip;
     }
     void failSync(FsFault fault) { syncFault_ = fault; }
+    // The disk has no room for a reservation that reaches this offset.
+    void failReservationsTo(std::uint64_t offset) { reserveLimit_ = offset; }
+    void refuseLock() { lockRefused_ = true; }
     void refuseRemove(FsFault fault) { removeFault_ = fault; }
     void failIdentity(FsFault fault) { identityFault_ = fault; }
     void loseCurrentDirectory() { noCurrentDirectory_ = true; }
@@ -53,6 +56,7 @@ class FaultyFileSystem : public FileSystem {
     int opens = 0;
     int reads = 0;
     int writes = 0;
+    int locks = 0;
     struct Transfer {
         std::uint64_t offset;
         std::size_t size;
@@ -60,6 +64,7 @@ class FaultyFileSystem : public FileSystem {
     };
     std::vector<Transfer> writeLog;
     std::vector<Transfer> readLog;  // the bytes each read delivered
+    std::vector<Transfer> reserveLog;
 
     FileHandle open(const std::string& path, Access access) override {
         if (++opens == swap_.nth) return inner_.open(swap_.other, access);
@@ -116,6 +121,17 @@ class FaultyFileSystem : public FileSystem {
         if (syncFault_) throw FsFailure{*syncFault_};
         inner_.sync(handle);
     }
+    FileExtent extent(FileHandle handle) override { return inner_.extent(handle); }
+    void reserve(FileHandle handle, std::uint64_t offset, std::uint64_t size) override {
+        reserveLog.push_back({offset, static_cast<std::size_t>(size)});
+        if (reserveLimit_ && offset + size > *reserveLimit_) throw FsFailure{FsFault::NoSpace};
+        inner_.reserve(handle, offset, size);
+    }
+    void lockExclusive(FileHandle handle) override {
+        ++locks;
+        if (lockRefused_) throw FsFailure{FsFault::SharingViolation};
+        inner_.lockExclusive(handle);
+    }
     FileIdentity identity(FileHandle handle) override {
         if (identityFault_) throw FsFailure{*identityFault_};
         return inner_.identity(handle);
@@ -144,6 +160,8 @@ class FaultyFileSystem : public FileSystem {
     }
 
     FileSystem& inner_;
+    std::optional<std::uint64_t> reserveLimit_;
+    bool lockRefused_ = false;
     struct OffsetFault {
         std::uint64_t offset;
         std::optional<FsFault> fault;

@@ -147,6 +147,55 @@ void PosixFileSystem::sync(FileHandle handle) {
         throw FsFailure{errno == EIO ? FsFault::DeviceIo : FsFault::Other};
 }
 
+FileExtent PosixFileSystem::extent(FileHandle handle) {
+    struct stat st {};
+    if (::fstat(fd(handle), &st) != 0) throw FsFailure{transferFault(errno)};
+    auto size = static_cast<std::uint64_t>(st.st_size);
+    return {size, static_cast<std::uint64_t>(st.st_blocks) * 512 < size};
+}
+
+void PosixFileSystem::reserve(FileHandle handle, std::uint64_t offset, std::uint64_t size) {
+    if (size == 0) return;
+    int result = posix::retryOnInterrupt([&] {
+        return ::fallocate(fd(handle), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                           static_cast<off_t>(size));
+    });
+    if (result == 0) return;
+    switch (errno) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            throw FsFailure{FsFault::NoSpace};
+        case EOPNOTSUPP:
+        case ENOSYS:
+        case EINVAL:
+            return;  // a file system without reservations: the writes tell
+        default:
+            throw FsFailure{transferFault(errno)};
+    }
+}
+
+// An open-file-description lock: it belongs to this handle alone, so the
+// process's other handle on the book is not hindered by it, and it goes
+// with the handle's close, whatever ends the process.
+void PosixFileSystem::lockExclusive(FileHandle handle) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd(handle), F_OFD_SETLK, &lock) == 0) return;
+    switch (errno) {
+        case EAGAIN:
+        case EACCES:
+            throw FsFailure{FsFault::SharingViolation};
+        case EBADF:   // not open for writing: the book cannot be patched through it
+        case ENOLCK:  // a file system without locks
+        case EINVAL:
+            return;
+        default:
+            throw FsFailure{transferFault(errno)};
+    }
+}
+
 FileIdentity PosixFileSystem::identity(FileHandle handle) {
     struct stat st {};
     if (::fstat(fd(handle), &st) != 0) throw FsFailure{transferFault(errno)};

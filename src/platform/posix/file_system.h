@@ -16,6 +16,9 @@ class PosixFileSystem : public FileSystem {
     std::size_t writeAt(FileHandle handle, std::uint64_t offset,
                         std::span<const std::uint8_t> bytes) override;
     void sync(FileHandle handle) override;
+    FileExtent extent(FileHandle handle) override;
+    void reserve(FileHandle handle, std::uint64_t offset, std::uint64_t size) override;
+    void lockExclusive(FileHandle handle) override;
     FileIdentity identity(FileHandle handle) override;
     std::optional<FileStatus> status(const std::string& path) override;
     void remove(const std::string& path) override;

@@ -214,6 +214,31 @@ void Win32FileSystem::sync(FileHandle handle) {
     }
 }
 
+FileExtent Win32FileSystem::extent(FileHandle handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(native(handle), &info)) fail();
+    return {(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+            (info.dwFileAttributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0};
+}
+
+// The system sets no space aside for a range without writing it: the writes
+// themselves tell when the disk is full.
+void Win32FileSystem::reserve(FileHandle, std::uint64_t, std::uint64_t) {}
+
+// Byte-range locks here are mandatory: a lock on the book's own bytes would
+// also bar the process's other handle from reading them. So every run locks
+// the same byte far past the end of any book, which no read or write touches.
+void Win32FileSystem::lockExclusive(FileHandle handle) {
+    constexpr std::uint64_t lockByte = std::uint64_t{1} << 62;
+    OVERLAPPED o = at(lockByte);
+    if (LockFileEx(native(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &o))
+        return;
+    DWORD error = GetLastError();
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return;
+    throw FsFailure{faultOf(error)};
+}
+
 FileIdentity Win32FileSystem::identity(FileHandle handle) {
     return identityOf(native(handle));
 }
