@@ -10,9 +10,11 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <thread>
 
+#include "helpers/started_program.h"
 #include "helpers/test_helpers.h"
 #include "patcher/patch_run.h"
 #include "tools/book_maker.h"
@@ -22,23 +24,18 @@ namespace {
 
 using testing::Bytes;
 
-// The program in the folder, without a terminal, its output thrown away or
-// kept in .stdout; standard input is the null device or the given one.
-pid_t start(const testing::TempDir& dir, int input = -1, bool keepOutput = false) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::setsid();
-        if (::chdir(dir.path().c_str()) != 0) ::_exit(120);
-        int null = ::open("/dev/null", O_RDWR);
-        int out = keepOutput ? ::open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644) : null;
-        ::dup2(input >= 0 ? input : null, 0);
-        ::dup2(out, 1);
-        ::dup2(null, 2);
-        ::execl(QUILLFADER_PATH, "quillfader", static_cast<char*>(nullptr));
-        ::_exit(121);
-    }
-    return child;
+// The program in the folder, known to have exec'd, without a terminal, its
+// output thrown away or kept in .stdout; standard input is the null device
+// or the given one.
+std::unique_ptr<testing::StartedProgram> start(const testing::TempDir& dir, int input = -1,
+                                               bool keepOutput = false) {
+    return std::make_unique<testing::StartedProgram>(
+        std::vector<std::string>{QUILLFADER_PATH},
+        testing::ChildSetup{
+            .folder = dir.path(), .input = input, .output = keepOutput ? ".stdout" : ""});
 }
+
+const auto runLimit = std::chrono::seconds(60);
 
 // Waits a bounded while for the condition.
 template <class Condition>
@@ -56,49 +53,48 @@ bool waitFor(Condition&& condition, std::chrono::seconds limit = std::chrono::se
 TEST(SignalDuringTheRun, EndsTheWaitForAKeyFromStandardInput) {
     testing::TempDir dir;
     dir.write("!!!!!!!!.!!C", "[Quillfader]\r\n");  // equal names: the error screen
-    dir.write(".stdout", "");
     int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    pid_t child = start(dir, ends[0], true);
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    auto child = start(dir, ends[0], true);
     ::close(ends[0]);
     ASSERT_TRUE(waitFor([&] {
         Bytes out = dir.read(".stdout");
         return std::string(out.begin(), out.end()).find("Press any key to EXIT.") !=
                std::string::npos;
     }));
-    ::kill(child, SIGTERM);
-    int status = 0;
-    bool ended = waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; });
-    if (!ended) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-    }
+    child->signal(SIGTERM);
+    testing::ChildEnd end = child->waitFor(std::chrono::seconds(20));
     ::close(ends[1]);
-    EXPECT_TRUE(ended) << "the signal did not end the key wait";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_FALSE(end.killed) << "the signal did not end the key wait";
+    EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGTERM);
 }
 
 TEST(SignalDuringTheRun, EveryScriptIsWholeOrUntouched) {
     testing::TempDir dir;
-    // Each script takes at least two writes: its zeros, then its stamp.
-    tools::BookPlan plan{16 << 20, 200, 20000, 60000, 13};
+    // Each script takes at least two writes: its zeros, then its stamp. The
+    // sanitizers' build runs a quarter of the book, as densely tagged.
+    const int scripts = testing::sanitizedBuild ? 50 : 200;
+    const std::uint64_t size = testing::sanitizedBuild ? 4 << 20 : 16 << 20;
+    tools::BookPlan plan{size, scripts, 20000, 60000, 13};
     tools::writeBook(dir.file("original"), plan);
     const Bytes original = dir.read("original");
     const testing::PatchResult reference =
         testing::patchBook(original, "Gone", testing::How::Literal);
-    ASSERT_EQ(reference.finds.size(), 200u);
+    ASSERT_EQ(reference.finds.size(), static_cast<std::size_t>(scripts));
     const std::string command =
-        "[Quillfader]\r\nOldName=a.tbk\r\nNewName=tagged.tbk\r\nTaggedObjs=200\r\n"
-        "Message=Gone\r\n";
+        "[Quillfader]\r\nOldName=a.tbk\r\nNewName=tagged.tbk\r\nTaggedObjs=" +
+        std::to_string(scripts) + "\r\nMessage=Gone\r\n";
 
-    // How long a whole run takes here, to spread the signals over it.
+    // How long a whole run takes here, from the exec on as in every round,
+    // to spread the signals over it.
     dir.write("!!!!!!!!.!!C", command);
     dir.write("tagged.tbk", original);
+    auto first = start(dir);
     auto began = std::chrono::steady_clock::now();
-    int status = 0;
-    ::waitpid(start(dir), &status, 0);
+    testing::ChildEnd end = first->waitFor(runLimit);
     auto whole = std::chrono::steady_clock::now() - began;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_FALSE(end.killed);
+    ASSERT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0);
     ASSERT_EQ(dir.read("tagged.tbk"), reference.book);
 
     std::mt19937_64 random(std::random_device{}());
@@ -108,10 +104,12 @@ TEST(SignalDuringTheRun, EveryScriptIsWholeOrUntouched) {
     for (int round = 0; round < 25; ++round) {
         dir.write("!!!!!!!!.!!C", command);
         dir.write("tagged.tbk", original);
-        pid_t child = start(dir, -1, true);
+        auto child = start(dir, -1, true);
         std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-        ::kill(child, SIGTERM);
-        ::waitpid(child, &status, 0);
+        child->signal(SIGTERM);
+        end = child->waitFor(runLimit);
+        ASSERT_FALSE(end.killed) << "round " << round;
+        const int status = end.status;
         Bytes after = dir.read("tagged.tbk");
 
         // The scripts patched must be the first ones, each whole; all else
@@ -139,7 +137,7 @@ TEST(SignalDuringTheRun, EveryScriptIsWholeOrUntouched) {
         const std::string header = "Shareware Quillfader - V1.3\r\nWorking.....\r\n";
         std::string lines = header;
         for (std::size_t k = 1; k <= patched; ++k)
-            lines += " " + std::to_string(k) + "  /  200\r\n";
+            lines += " " + std::to_string(k) + "  /  " + std::to_string(scripts) + "\r\n";
         Bytes out = dir.read(".stdout");
         std::string shown(out.begin(), out.end());
         if (patched > 0) {
@@ -153,6 +151,7 @@ TEST(SignalDuringTheRun, EveryScriptIsWholeOrUntouched) {
         if (!commandFileKept) {
             EXPECT_EQ(patched, reference.finds.size()) << round;
         }
+        // Cut short: ended by the signal before the patch was done.
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) {
             if (commandFileKept) ++cutShort;
         } else {

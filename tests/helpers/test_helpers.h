@@ -16,6 +16,14 @@
 
 namespace quillfader::testing {
 
+// The sanitizers make every run many times slower: there the heavy tests
+// take smaller books, with the same checks.
+#ifdef QUILLFADER_SANITIZED
+inline constexpr bool sanitizedBuild = true;
+#else
+inline constexpr bool sanitizedBuild = false;
+#endif
+
 // The number of the RunError the action raises, 0 when it raises none.
 template <class Action>
 int errorOf(Action&& action) {

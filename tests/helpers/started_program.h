@@ -1,0 +1,60 @@
+// A program started as a child that is known to have exec'd when the start
+// returns: a signal or a key sent after that reaches the program itself, and
+// never the test's own copy before the exec. POSIX only.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillfader::testing {
+
+// Where the child runs and what its standard streams are.
+struct ChildSetup {
+    std::filesystem::path folder;  // its current directory
+    int input = -1;                // its standard input; the null device when -1
+    // Its standard output, a file of the folder made empty before the fork,
+    // so that what the test reads is this run's; the null device when empty.
+    std::string output{};
+    std::optional<int> closedStream{};             // started without this stream
+    std::optional<std::uint64_t> fileSizeLimit{};  // in bytes
+};
+
+// How the child ended.
+struct ChildEnd {
+    int status = 0;       // as waitpid gives it
+    bool killed = false;  // it outlived its deadline and was killed
+};
+
+class StartedProgram {
+  public:
+    // Forks and execs the arguments (the first one the program's path) in a
+    // session of their own, without a terminal; returns once the exec has
+    // happened, and throws when the child could not get there.
+    StartedProgram(const std::vector<std::string>& arguments, const ChildSetup& setup);
+    // A child still running is killed; none is left behind.
+    ~StartedProgram();
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    pid_t pid() const { return pid_; }
+    void signal(int number) const;
+    // The end, awaited until the time limit; a child still running then is
+    // killed with SIGKILL.
+    ChildEnd waitFor(std::chrono::milliseconds limit);
+
+  private:
+    pid_t pid_ = -1;
+    std::optional<ChildEnd> end_;
+};
+
+// The status as a shell shows it: 128 + the signal's number when a signal
+// ended the child.
+int shellStatus(int status);
+
+}  // namespace quillfader::testing
