@@ -40,20 +40,28 @@ class TerminalRun : public ::testing::Test {
         return "cd " + d + " && stty -a > stty.before; " + before +
                "LANG=C.UTF-8 " QUILLFADER_PATH
                "; echo $? > rc.new; mv rc.new rc; "
-               "stty -a > stty.new; mv stty.new stty.after; sleep 600";
+               "stty -a > stty.new; mv stty.new stty.after; " +
+               testing::titleCommand("ended") + "; sleep 600";
     }
     bool exists(const std::string& name) { return std::filesystem::exists(dir.path() / name); }
-    bool ended(TmuxSession& tmux) {
-        return tmux.waitFor([&] { return exists("rc"); });
-    }
-    // Holds the program back until go() is called, so that keys can be
-    // typed before it starts.
-    static constexpr const char* gate = "while [ ! -e go ]; do sleep 0.01; done; ";
+    // The files are written, and the terminal has shown all that the program
+    // wrote before it ended.
+    bool ended(TmuxSession& tmux) { return tmux.waitForTitle("ended"); }
+    // Holds the program back until go() is called (or a while has passed),
+    // so that keys can be typed before it starts.
+    static constexpr const char* gate =
+        "n=0; while [ ! -e go ] && [ $n -lt 3000 ]; do sleep 0.01; n=$((n+1)); done; ";
     void go() { dir.write("go", ""); }
     // The shell has begun the command line: what is typed now comes before
     // the program, or while it runs.
     bool started(TmuxSession& tmux) {
         return tmux.waitFor([&] { return exists("stty.before"); });
+    }
+    // Typed while the shell holds the program back: the terminal's echo shows
+    // that the key is in its input before the program starts.
+    bool typedAhead(TmuxSession& tmux, const std::string& key) {
+        tmux.sendKeys(key);
+        return tmux.waitForText(0, key);
     }
     std::string file(const std::string& name) {
         Bytes bytes = dir.read(name);
@@ -118,7 +126,7 @@ TEST_F(TerminalRun, TerminationBySignalPutsTheTerminalBack) {
     EXPECT_EQ(tmux.format("#{cursor_flag}"), "0");  // hidden while the program runs
     std::string shell = tmux.format("#{pane_pid}");
     ASSERT_EQ(std::system(("pkill -TERM -P " + shell + " quillfader").c_str()), 0);
-    ASSERT_TRUE(tmux.waitFor([&] { return exists("stty.after"); }));
+    ASSERT_TRUE(ended(tmux));
     EXPECT_EQ(file("rc"), "143\n");  // ended by the signal
     EXPECT_EQ(file("stty.after"), file("stty.before"));
     EXPECT_EQ(tmux.format("#{cursor_flag}"), "1");
@@ -143,9 +151,7 @@ TEST_F(TerminalRun, EveryEndingSignalFromKillPutsTheTerminalBack) {
         ASSERT_EQ(
             std::system(("pkill -" + std::string(name) + " -P " + shell + " quillfader").c_str()),
             0);
-        ASSERT_TRUE(tmux.waitFor([&] {
-            return std::filesystem::exists(dir.path() / "stty.after");
-        })) << name;
+        ASSERT_TRUE(ended(tmux)) << name;
         EXPECT_EQ(file("rc"), std::to_string(128 + number) + "\n") << name;
         EXPECT_EQ(file("stty.after"), file("stty.before")) << name;
         EXPECT_EQ(tmux.format("#{cursor_flag}"), "1") << name;
@@ -164,10 +170,12 @@ TEST_F(TerminalRun, StopAndContinueFromOutside) {
         "cd " + d +
         " && stty -a > stty.before; set -m; LANG=C.UTF-8 env "
         "--default-signal=TTIN,TTOU " QUILLFADER_PATH
-        "; stty -a > stty.new; mv stty.new stty.stopped; "
-        "while [ ! -e go ]; do sleep 0.05; done; printf '\\033[2J'; : > cleared; fg; "
-        "echo $? > rc.new; mv rc.new rc; stty -a > stty.new; mv stty.new "
-        "stty.after; sleep 600";
+        "; stty -a > stty.new; mv stty.new stty.stopped; " +
+        testing::titleCommand("stopped") +
+        "; n=0; while [ ! -e go ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done; "
+        "printf '\\033[2J'; : > cleared; fg; "
+        "echo $? > rc.new; mv rc.new rc; stty -a > stty.new; mv stty.new stty.after; " +
+        testing::titleCommand("ended") + "; sleep 600";
     auto hasWord = [](const std::string& text, const std::string& word) {
         return (" " + text + " ").find(" " + word + " ") != std::string::npos ||
                text.find(" " + word + "\n") != std::string::npos ||
@@ -188,9 +196,8 @@ TEST_F(TerminalRun, StopAndContinueFromOutside) {
         ASSERT_EQ(
             std::system(("pkill -" + std::string(stop) + " -P " + shell + " quillfader").c_str()),
             0);
-        ASSERT_TRUE(tmux.waitFor([&] {
-            return std::filesystem::exists(dir.path() / "stty.stopped");
-        })) << stop;
+        // The terminal has shown all that the program wrote before it stopped.
+        ASSERT_TRUE(tmux.waitForTitle("stopped")) << stop;
         EXPECT_TRUE(hasWord(file("stty.stopped"), "icanon")) << stop << file("stty.stopped");
         EXPECT_TRUE(hasWord(file("stty.stopped"), "echo")) << stop << file("stty.stopped");
         EXPECT_EQ(tmux.format("#{cursor_flag}"), "1") << stop;  // shown while stopped
@@ -217,7 +224,7 @@ TEST_F(TerminalRun, KeyTypedDuringTheRunEndsTheWaitAtOnce) {
     writeBook("book.tbk", 2);
     TmuxSession tmux(command(gate));
     ASSERT_TRUE(started(tmux));
-    tmux.sendKeys("x");
+    ASSERT_TRUE(typedAhead(tmux, "x"));
     go();
     ASSERT_TRUE(ended(tmux));
     EXPECT_EQ(tmux.rows()[22], std::string(28, ' ') + "Press any key to EXIT.");
@@ -243,7 +250,8 @@ TEST_F(TerminalRun, FailureReportThenHitAnyKey) {
     dir.write("book.tbk", std::string("0123-456789abcdefgh"));
     TmuxSession tmux(command(gate));
     ASSERT_TRUE(started(tmux));
-    tmux.sendKeys("q");  // typed before the report: discarded, it does not end the wait
+    // Typed before the report: discarded, it does not end the wait.
+    ASSERT_TRUE(typedAhead(tmux, "q"));
     go();
     ASSERT_TRUE(tmux.waitForText(0, "Hit any key to return to system"));
     auto rows = tmux.rows();

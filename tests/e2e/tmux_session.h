@@ -34,6 +34,12 @@ inline std::string shellQuote(const std::string& text) {
     return quoted + "'";
 }
 
+// A shell command that sets the terminal's title: the terminal shows it only
+// after all that was written before it, so it marks a point in the output.
+inline std::string titleCommand(const std::string& title) {
+    return "printf '\\033]2;%s\\033\\\\' " + shellQuote(title);
+}
+
 inline bool haveTmux() {
     return std::system("command -v tmux >/dev/null 2>&1") == 0;
 }
@@ -72,7 +78,7 @@ class TmuxSession {
         return out;
     }
     // Waits for the condition until the deadline; false when it passes first.
-    bool waitFor(const std::function<bool()>& condition, int seconds = 10) {
+    bool waitFor(const std::function<bool()>& condition, int seconds = 20) {
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < until) {
             if (condition()) return true;
@@ -81,7 +87,7 @@ class TmuxSession {
         return condition();
     }
     // Waits for the text on the row (1-based), or on any row when row is 0.
-    bool waitForText(int row, const std::string& text, int seconds = 10) {
+    bool waitForText(int row, const std::string& text, int seconds = 20) {
         return waitFor(
             [&] {
                 auto shown = rows();
@@ -92,6 +98,10 @@ class TmuxSession {
                 return false;
             },
             seconds);
+    }
+    // Waits for the title that titleCommand sets.
+    bool waitForTitle(const std::string& title) {
+        return waitFor([&] { return format("#{pane_title}") == title; });
     }
     // True when the condition holds all through the time: for what must not
     // happen, such as the program ending before a key comes.
@@ -109,7 +119,8 @@ class TmuxSession {
         return "-x " + std::to_string(columns) + " -y " + std::to_string(rows);
     }
     std::string tmux(const std::string& arguments) {
-        return shellOutput("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+        // A tmux that hangs fails the wait instead of holding the test.
+        return shellOutput("timeout 20 tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
     }
     std::string socket_;
 };
