@@ -20,21 +20,24 @@ work=$(mktemp -d)
 socket=qf-readme-$$
 trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
-# The screen, framed, once the program waits on its error screen or has ended
-# and two reads a moment apart agree.
+# The screen, framed, once the program waits on its error screen (whose last
+# text is the key prompt) or has ended; the title the shell sets after the
+# end comes only after all the program wrote.
 screen_of() {  # name, book maker options...
   local name=$1 dir=$work/$1; shift
   mkdir "$dir"
   (cd "$dir" && "$build/quillfader-mkbook" "$@" --command-file sample.tbk >/dev/null) || return 1
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s "$name" \
-    "cd '$dir' && LANG=C.UTF-8 '$build/quillfader'; touch ended; sleep 600"
-  local screen='' previous=x
-  for _ in $(seq 1 300); do
-    screen=$(tmux -L "$socket" capture-pane -p -t "$name")
-    if [ -f "$dir/ended" ] || grep -q 'Press any key to EXIT.' <<< "$screen"; then
-      [ "$screen" == "$previous" ] && break
-      previous=$screen
+    "cd '$dir' && LANG=C.UTF-8 '$build/quillfader'; printf '\\033]2;%s\\033\\\\' ended; sleep 600"
+  local screen='' until=$((SECONDS + 60))
+  while :; do
+    screen=$(timeout 20 tmux -L "$socket" capture-pane -p -t "$name")
+    grep -q 'Press any key to EXIT.' <<< "$screen" && break
+    if [ "$(timeout 20 tmux -L "$socket" display-message -p -t "$name" '#{pane_title}')" == ended ]; then
+      screen=$(timeout 20 tmux -L "$socket" capture-pane -p -t "$name")
+      break
     fi
+    [ "$SECONDS" -lt "$until" ] || { echo "the $name screen did not settle within 60 s" >&2; return 1; }
     sleep 0.1
   done
   local border

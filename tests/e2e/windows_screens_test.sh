@@ -17,7 +17,7 @@ cases=0
 # Rows 1 to 24 of a session without trailing blanks: the last row holds the
 # shell's own traces after the end.
 screen() {  # session
-  tmux -L "$socket" capture-pane -p -t "$1" | sed -e 's/ *$//' | head -n 24
+  timeout 20 tmux -L "$socket" capture-pane -p -t "$1" | sed -e 's/ *$//' | head -n 24
 }
 
 # Waits until the command succeeds or the seconds pass; false then.
@@ -30,9 +30,12 @@ wait_for() {  # seconds, command...
   done
 }
 
-# The program's screen is final: it ended, or it waits on its error screen.
-settled() {  # session, folder
-  [ -f "$2/ended" ] || screen "$1" | grep -q 'Press any key'
+# The program's screen is final: it waits on its error screen, whose last text
+# is the key prompt, or it ended, and the title the shell sets after the end
+# shows that the terminal has taken all the program wrote.
+settled() {  # session
+  screen "$1" | grep -q 'Press any key to EXIT.' ||
+    [ "$(timeout 20 tmux -L "$socket" display-message -p -t "$1" '#{pane_title}')" == ended ]
 }
 
 shows() {  # session, rows
@@ -43,7 +46,7 @@ start() {  # session, folder, program...
   local session=$1 dir=$2
   shift 2
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s "$session" \
-    "cd '$dir' && LANG=C.UTF-8 $* ; touch ended; sleep 600"
+    "cd '$dir' && LANG=C.UTF-8 $* ; printf '\\033]2;%s\\033\\\\' ended; sleep 600"
 }
 
 compare() {  # name, TaggedObjs
@@ -56,7 +59,7 @@ compare() {  # name, TaggedObjs
   start "$1-linux" "$linux_dir" "$linux_program"
   start "$1-windows" "$windows_dir" "WINEDEBUG=-all $emulator $windows_program"
   local linux
-  if ! wait_for 30 settled "$1-linux" "$linux_dir" ||
+  if ! wait_for 30 settled "$1-linux" ||
      ! linux=$(screen "$1-linux") || ! grep -q 'Shareware Quillfader - V1.3' <<< "$linux"; then
     echo "$1: the Linux program shows no settled screen"; screen "$1-linux"
     failures=$((failures + 1))
