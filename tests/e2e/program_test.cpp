@@ -9,6 +9,7 @@
 #include "helpers/failure_report.h"
 #include "helpers/program_run.h"
 #include "helpers/tagged_book.h"
+#include "platform/file_system.h"
 
 namespace quillfader {
 namespace {
@@ -150,6 +151,26 @@ TEST(ProgramEnd, FullDiskIsReportedAndTheScriptLeftTagged) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() / commandName));
 }
 #endif
+
+// Another run holds the book: this one ends before any write with the
+// error of a lock violation, and leaves the book and the command file.
+TEST(ProgramEnd, ABookAnotherRunHoldsIsRefusedUntouched) {
+    testing::TempDir dir;
+    dir.write(commandName, command(names + "TaggedObjs=2\r\n"));
+    const std::string book = dir.write("tagged.tbk", twoScripts());
+    FileSystem& fs = systemFileSystem();
+    FileHandle held = fs.open(book, Access::ReadWrite);
+    fs.lockExclusive(held);
+    auto result = testing::runProgram(dir);
+    fs.close(held);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(withAddressesMasked(result.output), title + maskedReport("Permission denied"));
+    EXPECT_EQ(dir.read("tagged.tbk"), twoScripts());
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / commandName));
+    // The lock goes with its holder's handle.
+    result = testing::runProgram(dir);
+    EXPECT_EQ(dir.read("tagged.tbk"), blanked(twoScripts()));
+}
 
 // Started without one of its standard streams, the program must not let the
 // book take the stream's place: the book gets the patches and nothing else.

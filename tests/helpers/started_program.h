@@ -21,6 +21,7 @@ struct ChildSetup {
     // Its standard output, a file of the folder made empty before the fork,
     // so that what the test reads is this run's; the null device when empty.
     std::string output{};
+    int outputStream = -1;                         // or this descriptor, which stays the caller's
     std::optional<int> closedStream{};             // started without this stream
     std::optional<std::uint64_t> fileSizeLimit{};  // in bytes
 };

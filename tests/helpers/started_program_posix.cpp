@@ -53,9 +53,10 @@ StartedProgram::StartedProgram(const std::vector<std::string>& arguments, const 
     argv.push_back(nullptr);
     const std::string folder = setup.folder.string();
     int null = openForChild("/dev/null", O_RDWR);
-    int out = setup.output.empty() ? null
-                                   : openForChild((setup.folder / setup.output).string(),
-                                                  O_WRONLY | O_CREAT | O_TRUNC);
+    int out = setup.outputStream >= 0 ? setup.outputStream
+              : setup.output.empty()  ? null
+                                      : openForChild((setup.folder / setup.output).string(),
+                                                     O_WRONLY | O_CREAT | O_TRUNC);
     int gate[2];
     if (::pipe2(gate, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
 
@@ -77,7 +78,7 @@ StartedProgram::StartedProgram(const std::vector<std::string>& arguments, const 
     }
     int forkError = errno;
     ::close(gate[1]);
-    if (out != null) ::close(out);
+    if (out != null && out != setup.outputStream) ::close(out);
     ::close(null);
     if (pid_ < 0) {
         ::close(gate[0]);
