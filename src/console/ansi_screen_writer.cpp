@@ -36,6 +36,14 @@ std::string sgr(std::uint8_t attribute) {
     return out;
 }
 
+// Blinking changes only what a glyph draws, so on a PC a blinking blank
+// shows its background alone; some terminals show blink as a lighter
+// background instead, which would make a bar of such cells.
+std::uint8_t shownAttribute(const ScreenCell& cell) {
+    const bool drawsNothing = cell.code == 0x00 || cell.code == ' ' || cell.code == 0xFF;
+    return drawsNothing ? static_cast<std::uint8_t>(cell.attribute & 0x7F) : cell.attribute;
+}
+
 std::string cursorTo(int row, int column) {
     return "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
 }
@@ -57,9 +65,9 @@ std::string AnsiScreenWriter::frame(std::span<const ScreenCell> cells, ScreenSiz
             auto i = static_cast<std::size_t>(row * size.columns + column);
             if (!whole && shown_[i] == cells[i]) continue;
             if (row != atRow || column != atColumn) out += cursorTo(row + 1, column + 1);
-            if (cells[i].attribute != attribute) {
-                attribute = cells[i].attribute;
-                out += sgr(cells[i].attribute);
+            if (shownAttribute(cells[i]) != attribute) {
+                attribute = shownAttribute(cells[i]);
+                out += sgr(shownAttribute(cells[i]));
             }
             glyph(out, cells[i].code);
             shown_[i] = cells[i];

@@ -47,6 +47,17 @@ TEST(AnsiScreenWriter, AttributeChangesOnlyWhereTheAttributeChanges) {
     EXPECT_EQ(writer.frame(cells, small), "\x1b[1;1H\x1b[0;5;91;40mab\x1b[0;93;44mc");
 }
 
+// A blank draws nothing, so it goes without blink: no terminal can show
+// blink on it as a lighter background.
+TEST(AnsiScreenWriter, BlanksAreSentWithoutBlink) {
+    AnsiScreenWriter writer(true);
+    auto cells = frameOf(std::string("E \0\xFF", 4) + "xy");
+    writer.frame(frameOf("qqqqqq"), small);
+    for (std::size_t i = 0; i < 4; ++i) cells[i].attribute = 0x8C;
+    EXPECT_EQ(writer.frame(cells, small),
+              "\x1b[1;1H\x1b[0;5;91;40mE\x1b[0;91;40m  \x1b[2;1H\xC2\xA0\x1b[0;37;40mxy");
+}
+
 TEST(AnsiScreenWriter, AsciiFallback) {
     AnsiScreenWriter writer(false);
     auto cells = frameOf(std::string("\x01\x7F\xFF\x00z\xDB", 6));

@@ -109,6 +109,10 @@ TEST_F(TerminalRun, ErrorScreenWaitsForAKey) {
         auto styled = tmux.rows(true);
         EXPECT_NE(styled[11].find("\x1b[5m"), std::string::npos) << styled[11];
         EXPECT_NE(styled[11].find("91m"), std::string::npos) << styled[11];  // light red
+        // The blanks after it show black, not as a blinking bar.
+        std::string blanks = styled[11].substr(styled[11].find("ERROR:") + 6);
+        EXPECT_EQ(blanks.find("\x1b[5m"), std::string::npos) << styled[11];
+        EXPECT_EQ(blanks.rfind("\x1b[", 0), 0u) << styled[11];
         EXPECT_TRUE(tmux.holdsFor([&] { return !exists("rc"); }, std::chrono::milliseconds(300)))
             << what << ": did not wait";
         tmux.sendKeys(key);
