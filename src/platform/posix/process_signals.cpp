@@ -6,9 +6,13 @@
 // change of the terminal's size does. Terminating signals are caught without
 // SA_RESTART, and every signal that the run must see wakes the waits through
 // a pipe, so that a wait that began just after the signal came still ends.
+// Once one is to end the process, a timer ticks until it has ended: each tick
+// interrupts whatever call waits, so that output held up by a full pipe or a
+// stopped terminal gives way, even a write that began just after the signal.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +56,8 @@ constexpr int recordedSignals[] = {
 // The program's own faults.
 constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 constexpr int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+// How often a call that waits is interrupted once the process is to end.
+constexpr suseconds_t tickMicroseconds = 10000;
 
 void wake() {
     if (wakeWrite >= 0) [[maybe_unused]]
@@ -64,7 +70,10 @@ bool inForeground() {
 
 void putTerminalBack() {
     if (!inForeground()) return;  // the terminal belongs to others now
-    [[maybe_unused]] ssize_t ignored = ::write(handed.fd, handed.bytes, handed.byteCount);
+    // A terminal whose output is stopped gets its mode back without the bytes.
+    pollfd room{handed.fd, POLLOUT, 0};
+    if (::poll(&room, 1, 0) == 1 && (room.revents & POLLOUT)) [[maybe_unused]]
+        ssize_t ignored = ::write(handed.fd, handed.bytes, handed.byteCount);
     ::tcsetattr(handed.fd, TCSANOW, &handed.found);
 }
 
@@ -86,9 +95,17 @@ void raiseUnhandled(int signal) {
     ::raise(signal);
 }
 
+// Only interrupts the call that waits.
+void tick(int) {}
+
 void record(int signal) {
     int saved = errno;
-    if (pendingSignal == 0) pendingSignal = signal;
+    if (pendingSignal == 0) {
+        pendingSignal = signal;
+        install(SIGALRM, tick);
+        constexpr itimerval ticking{{0, tickMicroseconds}, {0, tickMicroseconds}};
+        ::setitimer(ITIMER_REAL, &ticking, nullptr);
+    }
     wake();
     errno = saved;
 }
@@ -204,6 +221,20 @@ bool takeTerminalRedrawRequest() {
 
 bool terminatingSignalPending() {
     return pendingSignal != 0;
+}
+
+std::size_t writeUnlessEnding(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = retryUnlessEnding(
+            [&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
+        if (put <= 0) {
+            if (put == 0) errno = 0;
+            break;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return done;
 }
 
 bool waitForInputOrSignal(int fd, std::optional<std::chrono::milliseconds> timeout) {

@@ -15,8 +15,9 @@ class PosixStandardStreams : public StandardStreams {
     bool outputIsTerminal() override { return ::isatty(STDOUT_FILENO) == 1; }
 
     void write(std::string_view bytes) override {
-        // Nothing is to be done about a broken stream.
-        posix::writeAll(STDOUT_FILENO, bytes);
+        // Nothing is to be done about a broken stream, nor about one that
+        // holds the process up when it is to end.
+        posix::writeUnlessEnding(STDOUT_FILENO, bytes);
     }
 
     // A signal that is to end the process ends the wait for a byte as the

@@ -1,41 +1,23 @@
-// The one seam over raw POSIX calls: retry on EINTR, whole writes, and a
-// descriptor that is closed exactly once. close is never retried: on Linux
-// the descriptor is gone even when close reports EINTR.
+// The one seam over raw POSIX calls: retry on EINTR and a descriptor that is
+// closed exactly once. close is never retried: on Linux the descriptor is
+// gone even when close reports EINTR.
 #pragma once
 
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
-#include <string_view>
 #include <utility>
 
 namespace quillfader::posix {
 
-// Repeats a call for as long as a signal interrupts it.
+// Repeats a call for as long as a signal interrupts it, whatever the signal:
+// a transfer of the book is finished before any signal is acted on.
 template <class Call>
 auto retryOnInterrupt(Call&& call) {
     for (;;) {
         auto result = call();
         if (result != -1 || errno != EINTR) return result;
     }
-}
-
-// Writes every byte unless the descriptor refuses; returns how many were
-// written, so the caller decides what a short count means (errno then holds
-// the refusal, or 0 when the descriptor took no more).
-inline std::size_t writeAll(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put =
-            retryOnInterrupt([&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
-        if (put <= 0) {
-            if (put == 0) errno = 0;
-            break;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return done;
 }
 
 // Owns a descriptor and closes it once, when it goes out of scope.

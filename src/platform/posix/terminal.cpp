@@ -41,7 +41,9 @@ class PosixTerminal : public ByteTerminal {
     bool takesUtf8() override { return utf8_; }
 
     // Nothing is to be done about a terminal that refuses.
-    void write(std::string_view bytes) override { posix::writeAll(fd_.get(), bytes); }
+    void write(std::string_view bytes) override {
+        if (!leftToOthers()) posix::writeUnlessEnding(fd_.get(), bytes);
+    }
 
     std::string readWaiting() override {
         std::string bytes;
@@ -88,8 +90,16 @@ class PosixTerminal : public ByteTerminal {
     // The mode, and the same to the signal handlers, which take it again when
     // the process is continued after a stop.
     void setMode() {
-        posix::retryOnInterrupt([&] { return ::tcsetattr(fd_.get(), TCSANOW, &current_); });
+        if (leftToOthers()) return;
+        posix::retryUnlessEnding([&] { return ::tcsetattr(fd_.get(), TCSANOW, &current_); });
         posix::handTerminalToSignals(fd_.get(), original_, current_);
+    }
+
+    // A process that is to end by a signal leaves a terminal that another
+    // process group holds to it: a write or a mode change from the
+    // background would stop the process instead of ending it.
+    bool leftToOthers() {
+        return posix::terminatingSignalPending() && ::tcgetpgrp(fd_.get()) != ::getpgrp();
     }
 
     posix::FileDescriptor fd_;
