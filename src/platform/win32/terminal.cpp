@@ -5,12 +5,16 @@
 #include <vector>
 
 #include "platform/terminal.h"
+#include "platform/win32/console_events.h"
 
 namespace quillfader {
 namespace {
 
+// Ctrl+C, which input without ENABLE_PROCESSED_INPUT gives as a key, may still
+// come as an event from another process. Ctrl+Break and the other events
+// go on to the process's own handler, which ends the run at a safe point.
 BOOL WINAPI ignoreBreak(DWORD event) {
-    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    return event == CTRL_C_EVENT;
 }
 
 ConsoleKeyEvent keyEventOf(const KEY_EVENT_RECORD& key) {
@@ -95,7 +99,10 @@ class Win32Console : public CellConsole {
         }
     }
 
-    void waitForInput() override { WaitForSingleObject(in_, INFINITE); }
+    void waitForInput() override {
+        HANDLE waits[] = {in_, win32::endingEventHandle()};
+        WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    }
     void discardInput() override { FlushConsoleInputBuffer(in_); }
 
     void switchBreakCheckingOff() override {
