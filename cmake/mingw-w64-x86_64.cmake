@@ -1,5 +1,12 @@
 # Cross-compiles the Windows console program with MinGW-w64 (the posix thread
 # model, for std::mutex) and runs its tests under Wine.
+include(${CMAKE_CURRENT_LIST_DIR}/required_tools.cmake)
+get_property(quillfader_in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
+if(NOT quillfader_in_try_compile)
+  quillfader_require_tools(wine wine64)
+  # The compiler before anything else: the project cannot go on without it.
+  quillfader_require_tools(NOW x86_64-w64-mingw32-g++-posix)
+endif()
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
