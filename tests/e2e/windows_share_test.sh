@@ -7,7 +7,7 @@ set -uo pipefail
 emulator=$1
 program=$(realpath "$2")
 work=$(mktemp -d)
-unc=${WINEPREFIX:-$HOME/.wine}/dosdevices/unc/localhost
+unc=${WINEPREFIX:?run it under tests/wine_prefix.sh}/dosdevices/unc/localhost
 share=qf-share-$$
 trap 'rm -f "$unc/$share"; rm -rf "$work"' EXIT
 mkdir -p "$unc" "$work/share/folder" "$work/share/other" "$work/here"
