@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# tests/stress.sh [ALL_CORE_REPEATS] [TWO_CORE_REPEATS]
+# The tests that race the program's child processes (its runs end to end, on
+# a terminal, with signals and with write faults) many times in parallel
+# under full CPU load: on every core, each test up to ALL_CORE_REPEATS times
+# (50) until it fails, then pinned to cores 0 and 1 with TWO_CORE_REPEATS (20)
+# as CI's smallest machine. Builds build/ first (the tests preset). Prints
+# each failing test with its output, and at the end every test that failed.
+set -uo pipefail
+all_core_repeats=${1:-50}
+two_core_repeats=${2:-20}
+cd "$(dirname "$0")/.."
+
+# The suites, as regular expressions on the test names ctest knows.
+suites=(
+  'Program[A-Za-z]*\.'  # ProgramRun, ProgramEnd, ProgramStart, ProgramDeadline
+  'TerminalRun\.'
+  'SignalDuringTheRun\.'
+  'WriteFault\.'
+  'KillDuringTheRun\.'
+  'TwoRunsAtOnce\.'
+)
+regex=$(IFS='|'; echo "${suites[*]}")
+
+burners=()
+stop_burners() {
+  [ ${#burners[@]} -eq 0 ] || kill "${burners[@]}" 2>/dev/null
+  wait "${burners[@]}" 2>/dev/null
+  burners=()
+}
+trap stop_burners EXIT
+trap 'exit 130' INT TERM HUP
+
+cmake --preset tests >/dev/null && cmake --build --preset tests || exit 1
+
+failed=()
+# NAME CPUS JOBS REPEATS: one pass, with a CPU burner on each of the CPUS.
+pass() {
+  local name=$1 cpus=$2 jobs=$3 repeats=$4 count
+  count=$(taskset -c "$cpus" nproc)
+  echo "== $name: cores $cpus, $count burners, ctest -j $jobs, each test up to $repeats times"
+  for _ in $(seq "$count"); do
+    taskset -c "$cpus" bash -c 'while :; do :; done' &
+    burners+=($!)
+  done
+  local started=$SECONDS
+  taskset -c "$cpus" ctest --test-dir build -R "$regex" --no-tests=error --output-on-failure \
+    --repeat until-fail:"$repeats" -j "$jobs"
+  echo "-- $name: $((SECONDS - started))s"
+  local log=build/Testing/Temporary/LastTestsFailed.log
+  if [ -s "$log" ]; then
+    while IFS=: read -r _ test; do failed+=("$name: $test"); done <"$log"
+    rm -f "$log"
+  fi
+  stop_burners
+}
+
+rm -f build/Testing/Temporary/LastTestsFailed.log
+pass "every core" "$(taskset -pc $$ | sed 's/.*: //')" "$(nproc)" "$all_core_repeats"
+pass "two cores" 0,1 8 "$two_core_repeats"
+
+echo "== stress summary"
+if [ ${#failed[@]} -eq 0 ]; then
+  echo "no test failed"
+else
+  printf 'FAILED %s\n' "${failed[@]}"
+  exit 1
+fi
