@@ -19,6 +19,9 @@ suites=(
   'WriteFault\.'
   'KillDuringTheRun\.'
   'TwoRunsAtOnce\.'
+  'FullDisk\.'
+  'BlockedOutput\.'
+  'StartedProgram\.'
 )
 regex=$(IFS='|'; echo "${suites[*]}")
 
