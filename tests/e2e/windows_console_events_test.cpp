@@ -1,8 +1,7 @@
-// The Windows program ended by Ctrl+Break, sent to its own process group on
-// the console it shares with the test: the key wait ends at once, the
-// process ends as the system's handler would end it, the command file stays.
-// Where the console cannot send the event (Wine), the handler's own test in
-// win32_console_events_test.cpp stands in.
+// Ctrl+Break sent to the Windows program's own process group on the console
+// it shares with the test interrupts nothing: the key wait goes on until a
+// key comes. Where the console cannot send the event (Wine), the handler's
+// own test in win32_console_events_test.cpp stands in.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -30,7 +29,7 @@ std::wstring programPath() {
     return (std::filesystem::path(self).parent_path() / QUILLFADER_FILE_NAME).wstring();
 }
 
-TEST(ProgramConsoleEvents, CtrlBreakEndsTheWaitForAKey) {
+TEST(ProgramConsoleEvents, CtrlBreakLeavesTheWaitForAKey) {
     // The event reaches only processes on the sender's console.
     if (!GetConsoleWindow() && !AllocConsole() && GetLastError() != ERROR_ACCESS_DENIED)
         GTEST_SKIP() << "no console to share";
@@ -70,16 +69,18 @@ TEST(ProgramConsoleEvents, CtrlBreakEndsTheWaitForAKey) {
             std::string(out.begin(), out.end()).find("Press any key to EXIT.") != std::string::npos;
         if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    auto sent = Clock::now();
     BOOL delivered = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, child.dwProcessId);
     DWORD why = GetLastError();
-    bool ended = delivered && WaitForSingleObject(child.hProcess, 5000) == WAIT_OBJECT_0;
-    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
+    // What must not happen: the event ending the wait.
+    bool stillWaiting = WaitForSingleObject(child.hProcess, 500) == WAIT_TIMEOUT;
+    DWORD put = 0;
+    WriteFile(writing, "k", 1, &put, nullptr);
+    bool ended = WaitForSingleObject(child.hProcess, 30000) == WAIT_OBJECT_0;
     if (!ended) {
         TerminateProcess(child.hProcess, 1);
         WaitForSingleObject(child.hProcess, INFINITE);
     }
-    DWORD code = 0;
+    DWORD code = 1;
     GetExitCodeProcess(child.hProcess, &code);
     CloseHandle(child.hProcess);
     CloseHandle(child.hThread);
@@ -87,11 +88,9 @@ TEST(ProgramConsoleEvents, CtrlBreakEndsTheWaitForAKey) {
     ASSERT_TRUE(waiting) << "the program never showed its error screen";
     // Wine's consoles take no event for another process group.
     if (!delivered) GTEST_SKIP() << "the console did not take the event: error " << why;
-    std::printf("Ctrl+Break to the end of the process: %lld ms\n",
-                static_cast<long long>(took.count()));
-    EXPECT_TRUE(ended) << "Ctrl+Break did not end the key wait";
-    EXPECT_EQ(code, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "!!!!!!!!.!!C"));
+    EXPECT_TRUE(stillWaiting) << "Ctrl+Break ended the key wait";
+    EXPECT_TRUE(ended) << "the key did not end the wait";
+    EXPECT_EQ(code, 0u);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The console event handler as the system calls it, on a thread of its own:
-// Ctrl+C is passed on untouched; Ctrl+Break is recorded for the safe points
-// and cuts short a read of standard input that waits, and the process then
-// ends as the system's own handler would end it.
+// Ctrl+C is passed on untouched and Ctrl+Break dropped; closing the console
+// is recorded for the safe points and cuts short a read of standard input
+// that waits, and the process then ends as the system's own handler would
+// end it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -15,17 +16,19 @@
 namespace quillfader {
 namespace {
 
-TEST(Win32ConsoleEvents, CtrlCIsLeftToTheKeys) {
+TEST(Win32ConsoleEvents, CtrlCAndCtrlBreakEndNothing) {
     ProcessSignals& signals = systemSignals();
-    BOOL handled = TRUE;
-    std::thread([&] { handled = win32::takeConsoleEvent(CTRL_C_EVENT); }).join();
-    EXPECT_FALSE(handled);
-    EXPECT_EQ(signals.pending(), 0);
-    EXPECT_EQ(WaitForSingleObject(win32::endingEventHandle(), 0), WAIT_TIMEOUT);
+    for (auto [event, passedOn] : {std::pair{CTRL_C_EVENT, TRUE}, {CTRL_BREAK_EVENT, FALSE}}) {
+        BOOL handled = passedOn;
+        std::thread([&, event = event] { handled = win32::takeConsoleEvent(event); }).join();
+        EXPECT_EQ(handled, !passedOn) << event;
+        EXPECT_EQ(signals.pending(), 0) << event;
+        EXPECT_EQ(WaitForSingleObject(win32::endingEventHandle(), 0), WAIT_TIMEOUT) << event;
+    }
 }
 
 // In a child of its own: the event leaves the process ending.
-void breakDuringARead() {
+void closeDuringARead() {
     std::thread([] {
         Sleep(10000);  // the read was never cut short
         ExitProcess(5);
@@ -35,7 +38,7 @@ void breakDuringARead() {
     HANDLE reading = nullptr, writing = nullptr;
     if (!CreatePipe(&reading, &writing, &plain, 0)) ExitProcess(2);
     SetStdHandle(STD_INPUT_HANDLE, reading);  // never written, never closed
-    std::thread([] { win32::takeConsoleEvent(CTRL_BREAK_EVENT); }).detach();
+    std::thread([] { win32::takeConsoleEvent(CTRL_CLOSE_EVENT); }).detach();
     if (systemStreams().readByte()) ExitProcess(3);
     if (!win32::endingEventPending() ||
         WaitForSingleObject(win32::endingEventHandle(), 0) != WAIT_OBJECT_0)
@@ -43,9 +46,9 @@ void breakDuringARead() {
     signals.endBy(signals.pending());
 }
 
-TEST(Win32ConsoleEvents, CtrlBreakCutsAWaitingReadShortAndEndsTheProcess) {
+TEST(Win32ConsoleEvents, ClosingTheConsoleCutsAWaitingReadShortAndEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(breakDuringARead(),
+    EXPECT_EXIT(closeDuringARead(),
                 testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT)), "");
 }
 

@@ -1,11 +1,10 @@
-// The console's ending events are this system's signals: Ctrl+Break, the
-// console window closed, the user logging off and the system shutting down.
-// Each is recorded and left to the run's safe points, as a signal is on
-// POSIX. The handler runs on a thread of its own and never returns, since the
-// system ends the process once it does: it cancels the main thread's waits
-// on the standard streams until the run has put the console back and ended
-// the process itself. Ctrl+C is a key, a broken pipe fails the write, and a
-// full disk is reported by the write.
+// The console's ending events are this system's signals: the console window
+// closed, the user logging off and the system shutting down. Each is
+// recorded and left to the run's safe points, as a signal is on POSIX. The handler runs on a thread
+// of its own and never returns, since the system ends the process once it does: it cancels the main
+// thread's waits on the standard streams until the run has put the console back and ended the
+// process itself. Ctrl+C is a key; Ctrl+Break interrupts nothing, so the run goes on to its end. A
+// broken pipe fails the write, and a full disk is reported by the write.
 #include <windows.h>
 
 #include "platform/process_signals.h"
@@ -14,8 +13,8 @@
 namespace quillfader {
 namespace {
 
-// The signal numbers of the C runtime, for the events.
-constexpr LONG terminate = 15, breakKey = 21;
+// The signal number of the C runtime, for the events.
+constexpr LONG terminate = 15;
 // How often the main thread's wait is cancelled until the process has ended.
 constexpr DWORD cancelEvery = 10;
 
@@ -45,8 +44,9 @@ namespace win32 {
 
 BOOL WINAPI takeConsoleEvent(DWORD event) {
     if (event == CTRL_C_EVENT) return FALSE;
+    if (event == CTRL_BREAK_EVENT) return TRUE;
     Ending& state = ending();
-    InterlockedCompareExchange(&state.signal, event == CTRL_BREAK_EVENT ? breakKey : terminate, 0);
+    InterlockedCompareExchange(&state.signal, terminate, 0);
     SetEvent(state.event);
     for (;;) {
         // Under the guard the main thread cannot have left the call for

@@ -12,7 +12,8 @@ namespace {
 
 // Ctrl+C, which input without ENABLE_PROCESSED_INPUT gives as a key, may still
 // come as an event from another process. Ctrl+Break and the other events
-// go on to the process's own handler, which ends the run at a safe point.
+// go on to the process's own handler: it drops Ctrl+Break, and ends the run
+// at a safe point on the others.
 BOOL WINAPI ignoreBreak(DWORD event) {
     return event == CTRL_C_EVENT;
 }
