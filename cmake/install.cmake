@@ -1,6 +1,6 @@
 # Install rules. On Linux the usual tree (programs, man pages, README and
-# licence); on Windows the flat folder of the zip: the program beside its
-# README and licence as CR LF text, for Notepad.
+# licence); on Windows the folder of the zip: the programs beside a README of
+# their own and the licence as CR LF text, for Notepad.
 include(GNUInstallDirs)
 
 # Copies a text file with CR LF line ends, again whenever the source changes.
@@ -13,9 +13,16 @@ function(quillfader_crlf_copy source target)
 endfunction()
 
 if(WIN32)
-  quillfader_crlf_copy(${PROJECT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/README.txt)
+  # The checker ships once the build defines it.
+  set(QUILLFADER_WINDOWS_PROGRAMS quillfader quillfader-mkbook)
+  if(TARGET quillfader-check)
+    list(APPEND QUILLFADER_WINDOWS_PROGRAMS quillfader-check)
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt
+                 ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY)
+  quillfader_crlf_copy(${CMAKE_BINARY_DIR}/packaging/README.txt ${CMAKE_BINARY_DIR}/README.txt)
   quillfader_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt)
-  install(TARGETS quillfader RUNTIME DESTINATION .)
+  install(TARGETS ${QUILLFADER_WINDOWS_PROGRAMS} RUNTIME DESTINATION .)
   install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
 else()
   set(QUILLFADER_MAN_PAGES)

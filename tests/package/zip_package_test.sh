@@ -1,40 +1,79 @@
 #!/usr/bin/env bash
-# zip_package_test.sh BUILD_DIR VERSION EMULATOR MKBOOK_EXE VERSION_CHECK_EXE MAJOR MINOR PATCH
-# The Windows zip as a user gets it: its checksum file, the three files with
-# CR LF text, the program's version resource, and the unpacked program run
-# under the emulator on a book made by the book maker.
+# zip_package_test.sh BUILD_DIR VERSION EMULATOR VERSION_CHECK_EXE MAJOR MINOR PATCH VERSION -- PROGRAM.EXE...
+# The Windows zip as a user gets it: its checksum file, one folder
+# quillfader-VERSION-win64 with the programs and the two CR LF texts, a README
+# for the user of the programs rather than a build document, the version
+# resources, and the unpacked programs run under the emulator: the book maker
+# makes a book, the program patches it, the checker tells its version.
 set -uo pipefail
-build=$(realpath "$1") version=$2 emulator=$3 mkbook=$(realpath "$4") version_check=$5
-numbers=("${@:6:3}")
+build=$(realpath "$1") version=$2 emulator=$3 version_check=$4
+numbers=("${@:5:4}")
+shift 8
+[ "${1:-}" == -- ] || { echo "usage: see the head of $0"; exit 2; }
+shift
+programs=("$@")
 here=$(dirname "$(realpath "$0")")
 source_dir=$(realpath "$here/../..")
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-name=quillfader-$version-win64.zip
+folder=quillfader-$version-win64
+name=$folder.zip
 zip=$build/$name
 [ -f "$zip" ] || { echo "FAIL: no $name in $build (run cpack first)"; exit 1; }
 (cd "$build" && sha256sum --check --strict "$name.sha256") || fail "the checksum file does not match"
 
-listing=$(unzip -Z1 "$zip" | LC_ALL=C sort)
-[ "$listing" == $'LICENSE.txt\nREADME.txt\nquillfader.exe' ] || fail "the zip holds: $listing"
+entries=$(unzip -Z1 "$zip")
+echo "$entries"
+awk -v top="$folder/" 'index($0, top) != 1 {out = 1} END {exit !out}' <<< "$entries" &&
+  fail "entries outside the folder $folder/"
+listing=$(grep -v '/$' <<< "$entries" | LC_ALL=C sort)
+expected=$(printf "$folder/%s\n" "${programs[@]}" LICENSE.txt README.txt | LC_ALL=C sort)
+[ "$listing" == "$expected" ] || { fail "the zip holds"; diff <(echo "$expected") <(echo "$listing"); }
 
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 unzip -q "$zip" -d "$tree"
-file "$tree"/*
-file "$tree/quillfader.exe" | grep -q 'PE32+ executable (console) x86-64' || fail "quillfader.exe"
-for text in README LICENSE; do
-  [ "$text" == README ] && original=$source_dir/README.md || original=$source_dir/LICENSE
-  lines=$(tr -cd '\n' <"$tree/$text.txt" | wc -c)
-  [ "$lines" -gt 0 ] && [ "$(grep -c $'\r$' "$tree/$text.txt")" -eq "$lines" ] ||
-    fail "$text.txt has lines without CR LF"
-  tr -d '\r' <"$tree/$text.txt" | cmp -s - "$original" || fail "$text.txt is not $(basename "$original")"
+dir=$tree/$folder
+for program in "${programs[@]}"; do
+  file "$dir/$program" | grep -q 'PE32+ executable (console) x86-64' || fail "$program: $(file -b "$dir/$program")"
 done
 
-echo "-- version resource of quillfader.exe"
-"$emulator" "$version_check" "$tree/quillfader.exe" "${numbers[@]}" "$version" ||
-  fail "the version resource of quillfader.exe"
-bash "$here/packaged_run.sh" "$tree" "$emulator" "$mkbook" -- "$emulator" "$tree/quillfader.exe" ||
-  fail "the packaged program"
+for text in README.txt LICENSE.txt; do
+  lines=$(tr -cd '\n' <"$dir/$text" | wc -c)
+  [ "$lines" -gt 0 ] && [ "$(grep -c $'\r$' "$dir/$text")" -eq "$lines" ] ||
+    fail "$text has lines without CR LF"
+  [ "$(tail -c 2 "$dir/$text" | od -An -tx1 | tr -d ' ')" == 0d0a ] || fail "$text does not end with CR LF"
+done
+tr -d '\r' <"$dir/LICENSE.txt" | cmp -s - "$source_dir/LICENSE" || fail "LICENSE.txt is not LICENSE"
+# The README is for the user of the programs: no build commands, no Markdown,
+# and what it names is what the folder holds.
+readme=$(tr -d '\r' <"$dir/README.txt")
+for build_word in apt-get cmake '```' 'sudo '; do
+  grep -q -i -F -e "$build_word" <<< "$readme" && fail "README.txt holds '$build_word'"
+done
+for word in "$folder" quillfader.exe quillfader-check quillfader-mkbook "Windows Vista" \
+  "!!!!!!!!.!!C" "Press any key to EXIT."; do
+  grep -q -F -e "$word" <<< "$readme" || fail "README.txt does not name '$word'"
+done
+grep -q '@' <<< "$readme" && fail "README.txt holds a placeholder left unfilled"
+
+for program in quillfader.exe quillfader-mkbook.exe; do
+  echo "-- version resource of $program"
+  "$emulator" "$version_check" "$dir/$program" "${numbers[@]}" ||
+    fail "the version resource of $program"
+done
+[ "$("$emulator" "$dir/quillfader-mkbook.exe" --version | tr -d '\r')" == "quillfader-mkbook $version" ] ||
+  fail "quillfader-mkbook.exe --version"
+if [ -f "$dir/quillfader-check.exe" ]; then
+  said=$("$emulator" "$dir/quillfader-check.exe" --version | tr -d '\r')
+  echo "quillfader-check.exe --version: $said"
+  grep -q -F -e "$version" <<< "$said" || fail "quillfader-check.exe --version"
+fi
+
+# A run as the first pass starts one: in the book's folder, the programs
+# found in the unpacked folder.
+mkdir "$tree/run"
+bash "$here/packaged_run.sh" "$tree/run" "$emulator" "$dir/quillfader-mkbook.exe" -- \
+  "$emulator" "$dir/quillfader.exe" || fail "the packaged programs"
 [ "$failures" -eq 0 ]
