@@ -1,6 +1,7 @@
-# Install rules. On Linux the usual tree (programs, man pages, README and
-# licence); on Windows the folder of the zip: the programs beside a README of
-# their own and the licence as CR LF text, for Notepad.
+# Install rules. On Linux the usual tree (programs, man pages, the user part
+# of the README and the licence); on Windows the folder of the zip: the
+# programs beside a README of their own and the licence as CR LF text, for
+# Notepad.
 include(GNUInstallDirs)
 
 # Copies a text file with CR LF line ends, again whenever the source changes.
@@ -30,8 +31,20 @@ else()
     configure_file(${PROJECT_SOURCE_DIR}/man/${page}.in ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
     list(APPEND QUILLFADER_MAN_PAGES ${CMAKE_BINARY_DIR}/man/${page})
   endforeach()
+  # The installed README is the part for the user, up to its end marker;
+  # building and testing are for the source tree.
+  file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+  string(FIND "${readme}" "\n<!-- end of the user part -->\n" end)
+  if(end LESS 0)
+    message(FATAL_ERROR "README.md has no line <!-- end of the user part -->")
+  endif()
+  string(SUBSTRING "${readme}" 0 ${end} readme)
+  string(STRIP "${readme}" readme)
+  file(WRITE ${CMAKE_BINARY_DIR}/doc/README.md "${readme}\n")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+
   install(TARGETS quillfader quillfader-mkbook RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${QUILLFADER_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+  install(FILES ${CMAKE_BINARY_DIR}/doc/README.md ${PROJECT_SOURCE_DIR}/LICENSE
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()

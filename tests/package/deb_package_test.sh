@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # deb_package_test.sh BUILD_DIR VERSION
 # The Debian package as a user gets it: its checksum file, its control fields
-# and contents, lintian on it (errors and warnings fail), and the programs of
-# its unpacked tree run on a made book.
+# and contents, lintian on it (errors and warnings fail), its README (the
+# user part only), and the programs of its unpacked tree run on a made book.
 set -uo pipefail
 build=$(realpath "$1") version=$2
 here=$(dirname "$(realpath "$0")")
@@ -48,6 +48,9 @@ for program in quillfader quillfader-mkbook; do
 done
 [ "$("$tree/root/usr/bin/quillfader-mkbook" --version)" == "quillfader-mkbook $version" ] ||
   fail "quillfader-mkbook --version"
+readme=$tree/root/usr/share/doc/quillfader/README.md.gz
+zcat "$readme" | cmp -s - "$build/doc/README.md" || fail "README.md.gz is not the README's user part"
+zcat "$readme" | grep -q -e '^## Building from source' -e 'apt-get' && fail "README.md.gz holds the build part"
 mkdir "$tree/run"
 bash "$here/packaged_run.sh" "$tree/run" "$tree/root/usr/bin/quillfader-mkbook" -- \
   "$tree/root/usr/bin/quillfader" || fail "the packaged program"
