@@ -14,7 +14,7 @@ levels=(
   "platform"
   "support"
   "patcher command console"
-  "driver"
+  "driver checker"
 )
 # Each system's calls; they include the interfaces and their own folder only.
 systems="platform/posix platform/win32"

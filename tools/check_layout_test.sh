@@ -7,7 +7,7 @@ check=$(realpath "${1:?usage: check_layout_test.sh CHECK_SCRIPT}")
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 cd "$tree" || exit 2
-mkdir -p platform/posix platform/win32 support patcher command console driver tools
+mkdir -p platform/posix platform/win32 support patcher command console driver checker tools
 
 put() {  # file, lines...
   local file=$1
@@ -23,6 +23,7 @@ put support/text.h '#include "platform/file_system.h"' '#if defined(__cpp_lib_so
 put patcher/scan.cpp '#include "support/text.h"' '#include <vector>'
 put console/screen.cpp '#include "support/text.h"' '#include "platform/file_system.h"'
 put driver/run.cpp '#include "patcher/scan.h"' '#include "command/file.h"' '#include "console/screen.h"'
+put checker/dry.cpp '#include "patcher/scan.h"' '#include "command/file.h"'
 put main.cpp '#include "driver/run.h"' '#include "platform/posix/file_system.h"' '#ifdef _WIN32' '#endif'
 # Caught: up, sideways, a system above its interfaces, a system beside
 # another, an interface on a system, past the rooms, a system test, a file in
@@ -36,6 +37,7 @@ put console/past.cpp '#include "../driver/run.h"' '#include <driver/run.h>' \
   '#include "support/../driver/run.h"'
 put command/asks.cpp '#if defined(_WIN32) || defined(__APPLE__)' '#endif'
 put tools/stray.cpp ''
+put checker/beside.cpp '#include "driver/run.h"'
 
 expected='support/up.cpp:2
 patcher/sideways.cpp:1
@@ -46,7 +48,8 @@ console/past.cpp:1
 console/past.cpp:2
 console/past.cpp:3
 command/asks.cpp:1
-tools/stray.cpp'
+tools/stray.cpp
+checker/beside.cpp:1'
 output=$(bash "$check" "$tree")
 status=$?
 found=$(grep -oE '^[^: ]+(:[0-9]+)?:' <<< "$output" | sed 's/:$//' | sort)
@@ -58,6 +61,6 @@ if [ "$status" -ne 1 ] || [ "$found" != "$(sort <<< "$expected")" ]; then
   exit 1
 fi
 rm -r support/up.cpp patcher/sideways.cpp platform/posix/terminal.cpp platform/win32/beside.cpp \
-  platform/terminal.h console/past.cpp command/asks.cpp tools
+  platform/terminal.h console/past.cpp command/asks.cpp tools checker/beside.cpp
 bash "$check" "$tree" || { echo "the check refused a tree that keeps the layout"; exit 1; }
 echo "ok: each broken rule named, and a clean tree let through"

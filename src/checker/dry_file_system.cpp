@@ -1,0 +1,141 @@
+#include "checker/dry_file_system.h"
+
+#include <algorithm>
+
+namespace quillfader {
+
+DryFileSystem::~DryFileSystem() {
+    for (auto& [handle, file] : open_) {
+        if (!file.inner) continue;
+        try {
+            inner_.close(*file.inner);
+        } catch (const FsFailure&) {
+        }
+    }
+}
+
+void DryFileSystem::lay(const FileIdentity& file, const ScriptPatch& patch) {
+    const std::int64_t end = patch.end();
+    if (end <= patch.fillStart) return;  // a patch that writes nothing
+    auto found = std::find_if(layers_.begin(), layers_.end(),
+                              [&](const auto& layers) { return layers.first == file; });
+    if (found == layers_.end()) found = layers_.insert(layers_.end(), {file, Layers{}});
+    Layers& layers = found->second;
+    layers.end = std::max(layers.end, end);
+    layers.patches.push_back({patch.fillStart, patch.fillEnd, patch.stampAt,
+                              std::vector<std::uint8_t>(patch.stamp.begin(), patch.stamp.end()),
+                              layers.end});
+}
+
+DryFileSystem::Open& DryFileSystem::opened(FileHandle handle) {
+    auto found = open_.find(handle);
+    if (found == open_.end()) throw FsFailure{FsFault::Other};
+    return found->second;
+}
+
+FileIdentity DryFileSystem::createdIdentity(std::size_t index) const {
+    // No system hands out a device number of all ones.
+    return {~std::uint64_t{0}, index + 1, ~std::uint64_t{0}};
+}
+
+std::optional<std::size_t> DryFileSystem::createdIndex(const std::string& path) const {
+    auto found = std::find(created_.begin(), created_.end(), path);
+    if (found == created_.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - created_.begin());
+}
+
+FileHandle DryFileSystem::open(const std::string& path, Access) {
+    Open file;
+    if (auto index = createdIndex(path)) {
+        file.identity = createdIdentity(*index);
+    } else {
+        FileHandle handle = inner_.open(path, Access::ReadOnly);
+        try {
+            file.identity = inner_.identity(handle);
+        } catch (const FsFailure&) {
+            inner_.close(handle);
+            throw;
+        }
+        file.inner = handle;
+    }
+    open_.emplace(next_, file);
+    return next_++;
+}
+
+FileHandle DryFileSystem::create(const std::string& path) {
+    if (!createsMissing_) throw FsFailure{FsFault::FileMissing};
+    created_.push_back(path);
+    open_.emplace(next_, Open{std::nullopt, createdIdentity(created_.size() - 1)});
+    return next_++;
+}
+
+void DryFileSystem::close(FileHandle handle) {
+    Open file = opened(handle);
+    open_.erase(handle);
+    if (file.inner) inner_.close(*file.inner);
+}
+
+std::size_t DryFileSystem::readAt(FileHandle handle, std::uint64_t offset,
+                                  std::span<std::uint8_t> buffer) {
+    Open& file = opened(handle);
+    auto found = std::find_if(layers_.begin(), layers_.end(),
+                              [&](const auto& layers) { return layers.first == file.identity; });
+    const Layers* layers = found == layers_.end() ? nullptr : &found->second;
+    const auto from = static_cast<std::int64_t>(offset);
+    // The patches as they lie over the bytes the read brought.
+    auto overlay = [&](std::size_t got, bool grows) {
+        if (!layers) return got;
+        // The file grows up to the furthest patch, with zeros in front of it.
+        if (grows && got < buffer.size() && from + static_cast<std::int64_t>(got) < layers->end) {
+            auto grown = static_cast<std::size_t>(std::min<std::int64_t>(
+                static_cast<std::int64_t>(buffer.size()), layers->end - from));
+            std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got),
+                      buffer.begin() + static_cast<std::ptrdiff_t>(grown), std::uint8_t{0});
+            got = grown;
+        }
+        // Those that end in front of the read, with all before them, are passed.
+        auto first = std::partition_point(layers->patches.begin(), layers->patches.end(),
+                                          [&](const Layer& layer) { return layer.reach <= from; });
+        for (auto layer = first; layer != layers->patches.end(); ++layer) {
+            ScriptPatch patch{layer->fillStart, layer->fillEnd, layer->stampAt, layer->stamp};
+            patch.applyTo(buffer.first(got), from);
+        }
+        return got;
+    };
+    if (!file.inner) return overlay(0, true);
+    try {
+        return overlay(inner_.readAt(*file.inner, offset, buffer), true);
+    } catch (FsFailure& failure) {
+        // What came in front of a bad spot is the book as the run left it.
+        failure.transferred = overlay(failure.transferred, false);
+        throw;
+    }
+}
+
+std::size_t DryFileSystem::writeAt(FileHandle, std::uint64_t, std::span<const std::uint8_t>) {
+    throw FsFailure{FsFault::AccessDenied};
+}
+
+FileExtent DryFileSystem::extent(FileHandle handle) {
+    Open& file = opened(handle);
+    FileExtent extent = file.inner ? inner_.extent(*file.inner) : FileExtent{};
+    for (const auto& [identity, layers] : layers_)
+        if (identity == file.identity)
+            extent.size = std::max(extent.size, static_cast<std::uint64_t>(layers.end));
+    return extent;
+}
+
+FileIdentity DryFileSystem::identity(FileHandle handle) {
+    return opened(handle).identity;
+}
+
+std::optional<FileStatus> DryFileSystem::status(const std::string& path) {
+    if (auto index = createdIndex(path)) return FileStatus{createdIdentity(*index), true, true};
+    return inner_.status(path);
+}
+
+void DryFileSystem::remove(const std::string& path) {
+    removed_.push_back(path);
+}
+
+}  // namespace quillfader

@@ -1,0 +1,125 @@
+#include "checker/dry_run.h"
+
+#include "checker/dry_file_system.h"
+#include "patcher/tagged_script_scanner.h"
+#include "support/numbers.h"
+
+namespace quillfader {
+namespace {
+
+constexpr int readChannel = 1;
+constexpr int writeChannel = 2;
+// A write that reaches this offset carries the channel past its last
+// position and fails.
+constexpr std::int64_t firstUnwritable = 2147483647;
+
+// Records each find and lays its patch over the book in memory, where the
+// scan's later reads meet it as they would meet the run's writes.
+class PatchesInMemory : public FindHandler {
+  public:
+    PatchesInMemory(DryFileSystem& fs, FileIdentity book, Text message,
+                    std::vector<ScriptFound>& finds)
+        : fs_(fs), book_(book), message_(std::move(message)), finds_(finds) {}
+
+    ScriptPatch tagged(std::int64_t marker, int length, const BookBytes&) override {
+        finds_.push_back({marker, length});
+        ScriptPatch patch = blankingOf(marker, length, message_, message_.empty());
+        fs_.lay(book_, patch);
+        unwritable_ =
+            unwritable_ || (patch.end() > patch.fillStart && patch.end() > firstUnwritable);
+        return patch;
+    }
+    // The run's writes go out here at the latest; one past the last
+    // position fails them.
+    void settle() override {
+        if (unwritable_) throw RunError(err::BadRecordNumber);
+    }
+
+  private:
+    DryFileSystem& fs_;
+    const FileIdentity book_;
+    const Text message_;
+    std::vector<ScriptFound>& finds_;
+    bool unwritable_ = false;
+};
+
+// Opens the book twice as the run does, and scans it with the patches in memory.
+void scanInMemory(ChannelTable& channels, DryFileSystem& fs, const Text& name, const Text& message,
+                  DryRun& report) {
+    channels.open(readChannel, name, ChannelMode::Byte);
+    report.targetOpened = true;
+    report.targetCreated = !fs.created().empty();
+    channels.open(writeChannel, name, ChannelMode::Byte);
+    const FileIdentity book = channels.channel(readChannel).identity;
+    if (channels.channel(writeChannel).identity != book) throw RunError(err::PathFileAccessError);
+    report.targetSize = report.sizeAfter = channels.extent(readChannel).size;
+    PatchesInMemory patches(fs, book, message, report.scripts);
+    TaggedScriptScanner().scan(channels, readChannel, patches);
+    report.sizeAfter = channels.extent(readChannel).size;
+}
+
+Text mismatchText(const DryRun& report) {
+    return "Book '" + report.command.NewName + "' may be corrupt.\r" + "The Toolbook pass tagged" +
+           numberText(report.command.TaggedObjs) + " scripts, but this pass modified" +
+           numberText(static_cast<std::int32_t>(report.scripts.size())) + " tags.";
+}
+
+DryRun& onErrorScreen(DryRun& report, const Text& text) {
+    report.end = RunEnd::ErrorScreen;
+    report.errorText = text;
+    return report;
+}
+
+}  // namespace
+
+DryRun dryRun(FileSystem& system) {
+    DryRun report;
+    DryFileSystem fs(system);
+    ChannelTable channels(fs);
+    report.concerns = Text(commandFileName);
+    try {
+        switch (readCommandFile(channels, report.command)) {
+            case CommandFileStatus::BadHeader:
+                return onErrorScreen(report, "Invalid Quillfader Command File.");
+            case CommandFileStatus::SameNames:
+                return onErrorScreen(report, "The Source and Target file names MUST BE DIFFERENT.");
+            case CommandFileStatus::Ok:
+                break;
+        }
+    } catch (const RunError&) {
+        return onErrorScreen(report, "This program was not launched from ToolBook.");
+    }
+    report.commandFileRead = true;
+    try {
+        report.concerns = report.command.NewName;
+        scanInMemory(channels, fs, report.command.NewName, report.command.Message, report);
+        report.concerns = Text(commandFileName);
+        deleteCommandFile(channels);  // only looked up: the file system removes nothing
+    } catch (const RunError& error) {
+        report.end = RunEnd::Failure;
+        report.error = error.number();
+        return report;
+    }
+    report.concerns = report.command.NewName;
+    if (report.command.TaggedObjs != static_cast<std::int64_t>(report.scripts.size()))
+        return onErrorScreen(report, mismatchText(report));
+    return report;
+}
+
+BookCheck checkBook(FileSystem& system, const Text& name) {
+    BookCheck check;
+    check.name = name;
+    DryFileSystem fs(system, false);
+    ChannelTable channels(fs);
+    DryRun run;
+    try {
+        scanInMemory(channels, fs, name, "", run);
+    } catch (const RunError& error) {
+        check.error = error.number();
+    }
+    check.size = run.targetSize;
+    check.scripts = std::move(run.scripts);
+    return check;
+}
+
+}  // namespace quillfader

@@ -1,0 +1,54 @@
+// What a run started in the current folder would do, found by playing it
+// without writing: the command file read as the run reads it, the target
+// book opened for reading only, and the run's own scan over the book with
+// each find's patch laid over the bytes in memory. Also the tagged scripts
+// that named books still hold.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "command/command_file.h"
+#include "platform/file_system.h"
+
+namespace quillfader {
+
+struct ScriptFound {
+    std::int64_t marker;  // the offset of the marker's first byte
+    int length;
+    bool operator==(const ScriptFound&) const = default;
+};
+
+enum class RunEnd {
+    Silent,       // the counts agree: the run ends on its progress line
+    ErrorScreen,  // the error screen, showing `errorText`
+    Failure,      // the failure report of `error`
+};
+
+struct DryRun {
+    bool commandFileRead = false;  // read and checked: the run goes on to the book
+    CommandFile command;
+    bool targetOpened = false;
+    bool targetCreated = false;  // missing: the run creates it empty
+    std::uint64_t targetSize = 0;
+    std::uint64_t sizeAfter = 0;       // grown by patches that run past its end
+    std::vector<ScriptFound> scripts;  // in the order the run patches them
+    RunEnd end = RunEnd::Silent;
+    Text errorText;  // a carriage return between its rows, as the screen takes it
+    int error = 0;
+    Text concerns;  // the file the end is about: the command file or the book
+};
+
+// Reads through `fs` only, and never opens a file for writing.
+DryRun dryRun(FileSystem& fs);
+
+struct BookCheck {
+    Text name;
+    std::uint64_t size = 0;
+    std::vector<ScriptFound> scripts;  // what a run without a message would patch
+    int error = 0;                     // the book could not be scanned
+};
+
+BookCheck checkBook(FileSystem& fs, const Text& name);
+
+}  // namespace quillfader
