@@ -9,12 +9,12 @@ namespace {
 
 constexpr int readChannel = 1;
 constexpr int writeChannel = 2;
-// A write that reaches this offset carries the channel past its last
-// position and fails.
-constexpr std::int64_t firstUnwritable = 2147483647;
-
 // Records each find and lays its patch over the book in memory, where the
-// scan's later reads meet it as they would meet the run's writes.
+// scan's later reads meet it as they would meet the run's writes. A patch
+// that the run could not write, past the channel's last position, needs no
+// failure of its own: the book it lays down reaches past that position too,
+// and the scan's reads fail there with the same error before any further
+// find, as the run's writes would.
 class PatchesInMemory : public FindHandler {
   public:
     PatchesInMemory(DryFileSystem& fs, FileIdentity book, Text message,
@@ -25,22 +25,15 @@ class PatchesInMemory : public FindHandler {
         finds_.push_back({marker, length});
         ScriptPatch patch = blankingOf(marker, length, message_, message_.empty());
         fs_.lay(book_, patch);
-        unwritable_ =
-            unwritable_ || (patch.end() > patch.fillStart && patch.end() > firstUnwritable);
         return patch;
     }
-    // The run's writes go out here at the latest; one past the last
-    // position fails them.
-    void settle() override {
-        if (unwritable_) throw RunError(err::BadRecordNumber);
-    }
+    void settle() override {}
 
   private:
     DryFileSystem& fs_;
     const FileIdentity book_;
     const Text message_;
     std::vector<ScriptFound>& finds_;
-    bool unwritable_ = false;
 };
 
 // Opens the book twice as the run does, and scans it with the patches in memory.

@@ -1,0 +1,174 @@
+// The built quillfader-check end to end, beside the built quillfader, on
+// Linux and under Wine alike.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "helpers/program_run.h"
+#include "helpers/tagged_book.h"
+#include "tools/book_maker.h"
+
+namespace quillfader {
+namespace {
+
+using testing::Bytes;
+using testing::TempDir;
+
+const std::string commandName = "!!!!!!!!.!!C";
+
+testing::ProgramResult check(const TempDir& dir, std::vector<std::string> arguments = {}) {
+    arguments.insert(arguments.begin(), QUILLFADER_CHECK_PATH);
+    return testing::runChild(arguments, dir);
+}
+
+std::map<std::string, Bytes> filesOf(const TempDir& dir) {
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files[entry.path().filename().string()] = dir.read(entry.path().filename().string());
+    return files;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+struct CheckCase {
+    const char* what;
+    std::optional<std::string> commandFile;
+    std::optional<Bytes> book;
+    int exitStatus;
+    friend void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class ProgramCheck : public ::testing::TestWithParam<CheckCase> {};
+
+// The dry run leaves every file as it was and makes none; then the real run
+// ends as it said, on the screen texts it named, after the scripts it counted.
+TEST_P(ProgramCheck, LeavesTheFolderAndTellsHowTheRunEnds) {
+    const CheckCase& c = GetParam();
+    TempDir dir;
+    if (c.commandFile) dir.write(commandName, *c.commandFile);
+    if (c.book) dir.write("tagged.tbk", *c.book);
+    const auto before = filesOf(dir);
+    auto checked = check(dir, {"--list"});
+    EXPECT_EQ(checked.exitStatus, c.exitStatus) << checked.output;
+    EXPECT_TRUE(filesOf(dir) == before) << "the check changed the folder";
+
+    auto run = testing::runProgram(dir, {.input = "k"});
+    std::vector<std::string> lines = linesOf(checked.output);
+    auto line = [&](const std::string& head) -> std::optional<std::string> {
+        for (const auto& l : lines)
+            if (l.rfind(head, 0) == 0) return l.substr(head.size());
+        return std::nullopt;
+    };
+    auto patches = line("Scripts a run patches: ");
+    EXPECT_EQ(patches.value_or("0"), std::to_string(count(run.output, "  /  ")));
+    auto screen = std::find(lines.begin(), lines.end(), "The run ends on the error screen:");
+    if (screen != lines.end()) {
+        EXPECT_EQ(c.exitStatus, 1);
+        ASSERT_NE(screen + 1, lines.end());
+        for (auto l = screen + 1; l != lines.end(); ++l)
+            EXPECT_NE(run.output.find(l->substr(2)), std::string::npos)
+                << *l << " is not on the screen:\n"
+                << run.output;
+    } else if (auto fails = line("The run fails with \"")) {
+        std::string text = fails->substr(0, fails->find('"'));
+        EXPECT_NE(run.output.find(text + " in line No line number"), std::string::npos)
+            << text << " is not the report:\n"
+            << run.output;
+    } else {
+        EXPECT_EQ(checked.exitStatus, 0);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "The run ends silently."), lines.end())
+            << checked.output;
+        EXPECT_EQ(run.output.find("ERROR:"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(" in line "), std::string::npos) << run.output;
+    }
+}
+
+const std::string names = "OldName=source.tbk\r\nNewName=tagged.tbk\r\n";
+const Bytes twoScripts = testing::taggedBook(160, {{38, 20}, {98, 20}});
+const Bytes dashed = testing::bytesOf("0123456789-abcdef" + std::string(200, 'z'));
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, ProgramCheck,
+    ::testing::Values(
+        CheckCase{"no command file", std::nullopt, std::nullopt, 1},
+        CheckCase{"bad header", "[quillfader]\r\n" + names, twoScripts, 1},
+        CheckCase{"header alone", "[Quillfader]\r\n", std::nullopt, 1},
+        CheckCase{"OldName only", "[Quillfader]\r\nOldName=a\r\n", std::nullopt, 1},
+        CheckCase{"missing target", "[Quillfader]\r\n" + names, std::nullopt, 0},
+        CheckCase{"two of two", "[Quillfader]\r\n" + names + "TaggedObjs=2\r\n", twoScripts, 0},
+        CheckCase{"two of three, stamped",
+                  "[Quillfader]\r\n" + names + "TaggedObjs=3\r\nMessage=Gone\r\n", twoScripts, 1},
+        CheckCase{"dash in the first 16 bytes", "[Quillfader]\r\n" + names, dashed, 1},
+        CheckCase{"script past the end", "[Quillfader]\r\n" + names + "TaggedObjs=1\r\n",
+                  testing::taggedBook(64, {{30, 16384}}), 0}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+// Before the run the book holds every script the book maker placed, after
+// it none; the dry run's list is the maker's.
+TEST(ProgramCheckBooks, EveryScriptBeforeTheRunAndNoneAfter) {
+    TempDir dir;
+    tools::BookPlan plan{200000, 30, 10, 3000, 11};
+    auto placed = tools::writeBook(dir.file("tagged.tbk"), plan);
+    tools::writeCommandFile(dir.file(commandName), {"source.tbk", "tagged.tbk", 30, "Removed"});
+    std::vector<std::string> list;
+    for (const auto& s : placed)
+        list.push_back(std::to_string(s.marker) + " " + std::to_string(s.length));
+
+    auto before = check(dir, {"--list", "tagged.tbk"});
+    EXPECT_EQ(before.exitStatus, 1);
+    std::vector<std::string> lines = linesOf(before.output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "tagged.tbk: 30 tagged scripts (200000 bytes)");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), list);
+
+    auto dry = linesOf(check(dir, {"--list"}).output);
+    auto first = std::find(dry.begin(), dry.end(), "Scripts a run patches: 30");
+    ASSERT_NE(first, dry.end()) << before.output;
+    EXPECT_EQ(std::vector<std::string>(first + 1, first + 1 + 30), list);
+
+    testing::runProgram(dir);
+    ASSERT_FALSE(std::filesystem::exists(dir.path() / commandName));
+    auto after = check(dir, {"tagged.tbk"});
+    EXPECT_EQ(after.exitStatus, 0);
+    EXPECT_EQ(linesOf(after.output),
+              std::vector<std::string>{"tagged.tbk: 0 tagged scripts (200000 bytes)"});
+    EXPECT_EQ(check(dir, {"tagged.tbk", "missing.tbk"}).exitStatus, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing.tbk"));
+}
+
+TEST(ProgramCheckArguments, HelpVersionAndUsageErrors) {
+    TempDir dir;
+    auto help = check(dir, {"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_EQ(help.output.rfind("usage: quillfader-check", 0), 0u) << help.output;
+    auto version = check(dir, {"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(linesOf(version.output),
+              std::vector<std::string>{"quillfader-check " QUILLFADER_VERSION});
+    auto bad = check(dir, {"--bogus"});
+    EXPECT_EQ(bad.exitStatus, 2);
+    EXPECT_EQ(bad.output, "");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              0);
+}
+
+}  // namespace
+}  // namespace quillfader
