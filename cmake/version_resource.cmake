@@ -10,3 +10,4 @@ endfunction()
 
 quillfader_version_resource(quillfader "Strips the tagged scripts out of a ToolBook book")
 quillfader_version_resource(quillfader-mkbook "Makes tagged books for quillfader")
+quillfader_version_resource(quillfader-check "Tells what a quillfader run would do, without writing")

@@ -8,7 +8,7 @@ command -v groff >/dev/null || { echo "SKIPPED: groff is not installed"; exit 77
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-pages=("$man_dir/quillfader.1" "$man_dir/quillfader-mkbook.1")
+pages=("$man_dir/quillfader.1" "$man_dir/quillfader-mkbook.1" "$man_dir/quillfader-check.1")
 for page in "${pages[@]}"; do
   [ -s "$page" ] || { fail "no $page"; continue; }
   warnings=$(LC_ALL=C.UTF-8 groff -man -ww -z "$page" 2>&1)

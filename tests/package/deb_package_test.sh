@@ -22,10 +22,12 @@ dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>= ' || fail "no dependencies compu
 
 contents=$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ {print $6}' | LC_ALL=C sort)
 expected="./usr/bin/quillfader
+./usr/bin/quillfader-check
 ./usr/bin/quillfader-mkbook
 ./usr/share/doc/quillfader/README.md.gz
 ./usr/share/doc/quillfader/changelog.gz
 ./usr/share/doc/quillfader/copyright
+./usr/share/man/man1/quillfader-check.1.gz
 ./usr/share/man/man1/quillfader-mkbook.1.gz
 ./usr/share/man/man1/quillfader.1.gz"
 [ "$contents" == "$expected" ] || { fail "the package holds"; diff <(echo "$expected") <(echo "$contents"); }
@@ -43,7 +45,7 @@ fi
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 dpkg-deb -x "$deb" "$tree/root"
-for program in quillfader quillfader-mkbook; do
+for program in quillfader quillfader-mkbook quillfader-check; do
   file "$tree/root/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped"
 done
 [ "$("$tree/root/usr/bin/quillfader-mkbook" --version)" == "quillfader-mkbook $version" ] ||
