@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "console/pc_keyboard.h"
 #include "support/numbers.h"
 #include "support/run_error.h"
 
@@ -29,7 +28,6 @@ void ConsoleScreen::openConsole() {
     size_ = presenter_.open();
     cells_.assign(static_cast<std::size_t>(size_.rows * size_.columns), ScreenCell{});
     toStream_ = !(terminal_ && streams_.outputIsTerminal());
-    fromStream_ = !(terminal_ && streams_.inputIsTerminal());
 }
 
 void ConsoleScreen::blankRows(int first, int last) {
@@ -224,31 +222,6 @@ void ConsoleScreen::flush() {
 void ConsoleScreen::beginPlainText() {
     flush();
     if (!toStream_) presenter_.beginPlainText(image(), row_, std::min(column_, size_.columns));
-}
-
-Text ConsoleScreen::pollKey() {
-    flush();
-    if (fromStream_) {
-        auto byte = streams_.readByte();
-        if (!byte) throw EndOfInput{};
-        return Text(1, static_cast<char>(*byte));
-    }
-    while (auto key = terminal_->readKey()) {
-        Text text = keyText(*key);
-        if (!text.empty()) return text;
-    }
-    return Text();
-}
-
-void ConsoleScreen::waitForKey() {
-    flush();
-    atSafePoint();
-    if (!fromStream_) terminal_->waitForKey();
-    atSafePoint();
-}
-
-void ConsoleScreen::atSafePoint() {
-    if (signals_ && signals_->pending()) throw EndBySignal{signals_->pending()};
 }
 
 void ConsoleScreen::restoreConsole() {

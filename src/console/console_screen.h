@@ -11,42 +11,28 @@
 #include "console/screen_presenter.h"
 #include "console/terminal.h"
 #include "platform/clock.h"
-#include "platform/process_signals.h"
 #include "platform/standard_streams.h"
 #include "support/text.h"
 
 namespace quillfader {
 
-// Standard input has no byte left for a key check: the run ends at once.
-struct EndOfInput {};
-
 class ConsoleScreen {
   public:
     // `terminal` may be null: then the model runs and nothing is drawn.
-    // Without `signals` no signal is ever acted on.
-    ConsoleScreen(Terminal* terminal, StandardStreams& streams, MonotonicClock& clock,
-                  ProcessSignals* signals = nullptr)
-        : terminal_(terminal), streams_(streams), signals_(signals), presenter_(terminal, clock) {}
+    ConsoleScreen(Terminal* terminal, StandardStreams& streams, MonotonicClock& clock)
+        : terminal_(terminal), streams_(streams), presenter_(terminal, clock) {}
 
-    // Takes the screen size and decides once where output goes and where keys
-    // come from. A terminal smaller than a PC text screen shows a window of
-    // one of 80x25, which follows the cursor.
+    // Takes the screen size and decides once where output goes. A terminal
+    // smaller than a PC text screen shows a window of one of 80x25, which
+    // follows the cursor.
     void openConsole();
     void clearScreen();
     void setColour(int colour, Where where = Where::current());
     void moveCursor(int row, int column, Where where = Where::current());
     void writeText(const Text& text, bool lineEnd);
     void writeCount(std::int32_t count, bool lineEnd);
-    // Never waits. From a standard input that is not the terminal, one byte;
-    // throws EndOfInput when none is left.
-    Text pollKey();
-    // Sleeps until pollKey may have a key to give, or a signal has come; a
-    // safe point before and after.
-    void waitForKey();
-    // Where the run may end by a recorded signal: throws EndBySignal.
-    void atSafePoint();
     // Sends what is held back: the stream's bytes and the frame not yet
-    // drawn. Every key wait and the end of the run do so themselves.
+    // drawn. Every key wait and the end of the run do so.
     void flush();
     // Before plain text goes to standard output, as the failure report does:
     // everything held back goes first, and on the terminal the text starts
@@ -78,7 +64,6 @@ class ConsoleScreen {
 
     Terminal* terminal_;
     StandardStreams& streams_;
-    ProcessSignals* signals_;
     ScreenPresenter presenter_;
     std::string streamBytes_;
     ScreenSize size_;
@@ -88,7 +73,6 @@ class ConsoleScreen {
     int column_ = 1;
     int streamColumn_ = 1;
     bool toStream_ = false;
-    bool fromStream_ = true;
 };
 
 }  // namespace quillfader

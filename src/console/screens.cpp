@@ -25,7 +25,7 @@ void showProgressLine(ConsoleScreen& screen, std::int32_t modified, const Text& 
     screen.writeText(taggedObjs, true);
 }
 
-void showErrorScreen(ConsoleScreen& screen, const Text& errorText) {
+void showErrorScreen(ConsoleScreen& screen, KeySource& keys, const Text& errorText) {
     screen.moveCursor(12, 1);
     screen.setColour(blinkingRed);
     screen.writeText("ERROR:                 ", false);
@@ -35,7 +35,16 @@ void showErrorScreen(ConsoleScreen& screen, const Text& errorText) {
     screen.moveCursor(23, 29);
     screen.writeText("Press any key to EXIT.", true);
     // Keys pressed earlier in the run are still waiting and end this at once.
-    while (screen.pollKey().empty()) screen.waitForKey();
+    waitForAnyKey(screen, keys);
+}
+
+void waitForAnyKey(ConsoleScreen& screen, KeySource& keys) {
+    for (;;) {
+        screen.flush();
+        if (!keys.poll().empty()) return;
+        screen.flush();
+        keys.wait();
+    }
 }
 
 }  // namespace quillfader

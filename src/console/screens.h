@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "console/console_screen.h"
+#include "console/key_source.h"
 
 namespace quillfader {
 
@@ -13,6 +14,9 @@ void showTitleScreen(ConsoleScreen& screen);
 // for the whole run.
 void showProgressLine(ConsoleScreen& screen, std::int32_t modified, const Text& taggedObjs);
 // Returns once a key has been pressed.
-void showErrorScreen(ConsoleScreen& screen, const Text& errorText);
+void showErrorScreen(ConsoleScreen& screen, KeySource& keys, const Text& errorText);
+// Returns once a key has been pressed; a key that is waiting already ends it
+// at once. Everything held back is shown before each key check and wait.
+void waitForAnyKey(ConsoleScreen& screen, KeySource& keys);
 
 }  // namespace quillfader

@@ -19,19 +19,19 @@ constexpr int writeChannel = 2;
 // again finishes; the safe point keeps the count on the screen exact.
 class SettledAtSafePoints : public FindHandler {
   public:
-    SettledAtSafePoints(FindHandler& blanker, ConsoleScreen& screen)
-        : blanker_(blanker), screen_(screen) {}
+    SettledAtSafePoints(FindHandler& blanker, SafePoints& safePoints)
+        : blanker_(blanker), safePoints_(safePoints) {}
     ScriptPatch tagged(std::int64_t marker, int length, const BookBytes& book) override {
         return blanker_.tagged(marker, length, book);
     }
     void settle() override {
         blanker_.settle();
-        screen_.atSafePoint();
+        safePoints_.check();
     }
 
   private:
     FindHandler& blanker_;
-    ConsoleScreen& screen_;
+    SafePoints& safePoints_;
 };
 
 }  // namespace
@@ -59,7 +59,7 @@ void RunDriver::run() {
     }
 
     patchTargetBook();
-    screen_.atSafePoint();  // a signal that came during the scan keeps the command file
+    safePoints_.check();  // a signal that came during the scan keeps the command file
     deleteCommandFile(channels_);
     if (commandFile_.TaggedObjs == modified_) {
         channels_.closeAll();
@@ -85,7 +85,7 @@ void RunDriver::patchTargetBook() {
         ++modified_;
         showProgressLine(screen_, modified_, taggedObjs);
     });
-    SettledAtSafePoints settled(blanker, screen_);
+    SettledAtSafePoints settled(blanker, safePoints_);
     TaggedScriptScanner().scan(channels_, readChannel, settled);
     // A deleted command file must always mean a finished patch on the disk.
     channels_.sync(writeChannel);
@@ -104,7 +104,7 @@ Text RunDriver::mismatchText() const {
 
 void RunDriver::endOnErrorScreen(const Text& errorText) {
     errorText_ = errorText;
-    showErrorScreen(screen_, errorText_);
+    showErrorScreen(screen_, keys_, errorText_);
     channels_.closeAll();
 }
 

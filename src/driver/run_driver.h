@@ -7,14 +7,17 @@
 
 #include "command/command_file.h"
 #include "console/console_screen.h"
+#include "console/key_source.h"
 #include "support/channel_table.h"
+#include "support/safe_points.h"
 
 namespace quillfader {
 
 class RunDriver {
   public:
-    RunDriver(ConsoleScreen& screen, ChannelTable& channels)
-        : screen_(screen), channels_(channels) {}
+    RunDriver(ConsoleScreen& screen, KeySource& keys, SafePoints& safePoints,
+              ChannelTable& channels)
+        : screen_(screen), keys_(keys), safePoints_(safePoints), channels_(channels) {}
 
     // Errors raised outside the trap, or after it has caught one, leave here.
     void run();
@@ -26,6 +29,8 @@ class RunDriver {
     Text mismatchText() const;
 
     ConsoleScreen& screen_;
+    KeySource& keys_;
+    SafePoints& safePoints_;
     ChannelTable& channels_;
     CommandFile commandFile_;
     Text errorText_;

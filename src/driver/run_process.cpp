@@ -8,7 +8,10 @@
 #include <thread>
 
 #include "console/console_screen.h"
+#include "console/key_source.h"
+#include "console/screens.h"
 #include "driver/run_driver.h"
+#include "support/safe_points.h"
 
 namespace quillfader {
 namespace {
@@ -31,8 +34,9 @@ class Process {
     Process(const ProcessPlatform& platform, Terminal* terminal)
         : streams_(platform.streams),
           terminal_(terminal),
-          signals_(platform.signals),
-          screen_(terminal, platform.streams, platform.clock, platform.signals),
+          safePoints_(platform.signals),
+          screen_(terminal, platform.streams, platform.clock),
+          keys_(terminal, platform.streams, safePoints_),
           channels_(platform.files) {}
 
     void run() {
@@ -40,7 +44,7 @@ class Process {
         if (terminal_) terminal_->switchBreakCheckingOff();
         try {
             try {
-                RunDriver(screen_, channels_).run();
+                RunDriver(screen_, keys_, safePoints_, channels_).run();
             } catch (const RunError& error) {
                 report(error);
             } catch (const EndOfInput&) {
@@ -49,8 +53,7 @@ class Process {
         } catch (const EndBySignal& ended) {
             endBySignal(ended.signal);
         }
-        // A signal that came after the last safe point still ends the process.
-        if (signals_ && signals_->pending()) signals_->endBy(signals_->pending());
+        safePoints_.endIfPending();
     }
 
   private:
@@ -81,21 +84,22 @@ class Process {
     void endBySignal(int signal) {
         screen_.restoreConsole();
         if (terminal_) terminal_->restoreBreakChecking();
-        signals_->endBy(signal);
+        safePoints_.endBy(signal);
     }
 
     void hitAnyKey() {
         streams_.write("\r\nHit any key to return to system");
         std::this_thread::sleep_for(pauseBeforeKeyWait);
         terminal_->discardKeys();
-        while (screen_.pollKey().empty()) screen_.waitForKey();
+        waitForAnyKey(screen_, keys_);
         streams_.write("\r\n");
     }
 
     StandardStreams& streams_;
     Terminal* terminal_;
-    ProcessSignals* signals_;
+    SafePoints safePoints_;
     ConsoleScreen screen_;
+    KeySource keys_;
     ChannelTable channels_;
     bool reported_ = false;
 };

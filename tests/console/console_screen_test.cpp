@@ -1,4 +1,5 @@
 #include "console/console_screen.h"
+#include "console/key_source.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include "console/screens.h"
 #include "helpers/test_helpers.h"
 #include "platform/fake_clock.h"
+#include "platform/fake_signals.h"
 #include "platform/fake_streams.h"
 #include "support/numbers.h"
 
@@ -14,15 +16,22 @@ namespace {
 
 using testing::errorOf;
 
+testing::FakeStreams onTheTerminal() {
+    testing::FakeStreams streams;
+    streams.inputTerminal = streams.outputTerminal = true;
+    return streams;
+}
+
 class ScreenTest : public ::testing::Test {
   protected:
     testing::FakeTerminal terminal;
-    testing::FakeStreams streams;
+    testing::FakeStreams streams = onTheTerminal();
     testing::FakeClock clock;
+    SafePoints safePoints;
     ConsoleScreen screen{&terminal, streams, clock};
+    KeySource keys{&terminal, streams, safePoints};
 
     void SetUp() override {
-        streams.inputTerminal = streams.outputTerminal = true;
         screen.openConsole();
         screen.clearScreen();
     }
@@ -211,7 +220,7 @@ TEST_F(ScreenTest, ErrorScreenOverALongProgressLine) {
     showProgressLine(screen, 99, numberText(1000));
     EXPECT_EQ(row(12, 1, 24), "Working..... 99  /  1000");
     terminal.keys.push_back({'q', 0});
-    showErrorScreen(screen, "Invalid Quillfader Command File.");
+    showErrorScreen(screen, keys, "Invalid Quillfader Command File.");
     EXPECT_EQ(row(12, 1, 25), "ERROR:                 0 ");
     EXPECT_EQ(screen.cell(12, 1).attribute, 0x8C);
     EXPECT_EQ(screen.cell(12, 23).attribute, 0x8C);
@@ -237,7 +246,7 @@ TEST_F(ScreenTest, TitleScreenAndProgressLine) {
 }
 
 TEST_F(ScreenTest, KeyWaitSleepsBetweenEmptyPolls) {
-    showErrorScreen(screen, "x");
+    showErrorScreen(screen, keys, "x");
     EXPECT_EQ(terminal.waits, 1);
 }
 
@@ -245,7 +254,7 @@ TEST_F(ScreenTest, TheKeyWaitShowsTheWholeErrorScreen) {
     showTitleScreen(screen);
     for (int i = 1; i <= 100; ++i)
         showProgressLine(screen, i, numberText(101));  // within one frame
-    showErrorScreen(screen, "x");
+    showErrorScreen(screen, keys, "x");
     ASSERT_EQ(terminal.waits, 1);
     auto shownRow = [&](int r) {
         std::string text;
@@ -260,8 +269,8 @@ TEST_F(ScreenTest, TheKeyWaitShowsTheWholeErrorScreen) {
 
 TEST_F(ScreenTest, PollKeySkipsKeysThatGiveNothing) {
     terminal.keys = {{0, 0}, {0xFD, 0}, {0, 0x3B}};
-    EXPECT_EQ(screen.pollKey(), Text("\0\x3B", 2));
-    EXPECT_EQ(screen.pollKey(), "");
+    EXPECT_EQ(keys.poll(), Text("\0\x3B", 2));
+    EXPECT_EQ(keys.poll(), "");
 }
 
 TEST(StreamOutput, ScreensAsBytes) {
@@ -290,6 +299,8 @@ TEST(StreamOutput, HeldBackUntilAKeyWaitOrAReportAndSentInLargeWrites) {
     streams.input = {'k'};
     testing::FakeClock clock;
     ConsoleScreen screen(&terminal, streams, clock);
+    SafePoints safePoints;
+    KeySource keys(&terminal, streams, safePoints);
     screen.openConsole();
     showTitleScreen(screen);
     std::string lines = "Shareware Quillfader - V1.3\r\nWorking.....\r\n";
@@ -301,7 +312,7 @@ TEST(StreamOutput, HeldBackUntilAKeyWaitOrAReportAndSentInLargeWrites) {
     }
     EXPECT_GE(streams.output.size(), 2u * 64 * 1024);  // the full pieces went on their way
     EXPECT_LT(streams.output.size(), lines.size());
-    screen.pollKey();  // a key wait
+    waitForAnyKey(screen, keys);  // a key wait
     EXPECT_EQ(streams.output, lines);
     EXPECT_EQ(streams.writes, 3);
 
@@ -353,13 +364,33 @@ TEST(StreamInput, OneByteACheckThenTheEnd) {
     streams.input = {'a', 0};
     testing::FakeTerminal terminal;
     terminal.keys = {{'t', 0}};  // never read: keys come from standard input
-    testing::FakeClock clock;
-    ConsoleScreen screen(&terminal, streams, clock);
-    screen.openConsole();
-    EXPECT_EQ(screen.pollKey(), "a");
-    EXPECT_EQ(screen.pollKey(), Text(1, '\0'));
-    EXPECT_THROW(screen.pollKey(), EndOfInput);
+    SafePoints safePoints;
+    KeySource keys(&terminal, streams, safePoints);
+    EXPECT_EQ(keys.poll(), "a");
+    EXPECT_EQ(keys.poll(), Text(1, '\0'));
+    EXPECT_THROW(keys.poll(), EndOfInput);
     EXPECT_EQ(terminal.keys.size(), 1u);
+}
+
+// A signal ends a key wait at the safe point in front of the sleep, or at
+// the one after it when it comes while the wait sleeps.
+TEST(KeyWait, ASafePointBeforeAndAfterTheSleep) {
+    for (bool beforeTheWait : {true, false}) {
+        testing::FakeTerminal terminal;
+        testing::FakeStreams streams = onTheTerminal();
+        testing::FakeSignals signals;
+        signals.arriving = [&] { return beforeTheWait || terminal.waits > 0 ? 15 : 0; };
+        SafePoints safePoints(&signals);
+        KeySource keys(&terminal, streams, safePoints);
+        int ended = 0;
+        try {
+            keys.wait();
+        } catch (const EndBySignal& signal) {
+            ended = signal.signal;
+        }
+        EXPECT_EQ(ended, 15) << beforeTheWait;
+        EXPECT_EQ(terminal.waits, beforeTheWait ? 0 : 1);
+    }
 }
 
 TEST(SmallTerminal, TheScreensRunAsOn80x25) {

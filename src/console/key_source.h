@@ -1,0 +1,38 @@
+// Where the run's keys come from: the terminal's keyboard, or standard input
+// when that is not the terminal.
+#pragma once
+
+#include "console/terminal.h"
+#include "platform/standard_streams.h"
+#include "support/safe_points.h"
+#include "support/text.h"
+
+namespace quillfader {
+
+// Standard input has no byte left for a key check: the run ends at once.
+struct EndOfInput {};
+
+class KeySource {
+  public:
+    // Decides once where keys come from; `terminal` may be null.
+    KeySource(Terminal* terminal, StandardStreams& streams, SafePoints& safePoints)
+        : terminal_(terminal),
+          streams_(streams),
+          safePoints_(safePoints),
+          fromStream_(!(terminal && streams.inputIsTerminal())) {}
+
+    // Never waits. From a standard input that is not the terminal, one byte;
+    // throws EndOfInput when none is left.
+    Text poll();
+    // Sleeps until poll may have a key to give, or a signal has come; a safe
+    // point before and after.
+    void wait();
+
+  private:
+    Terminal* terminal_;
+    StandardStreams& streams_;
+    SafePoints& safePoints_;
+    const bool fromStream_;
+};
+
+}  // namespace quillfader
