@@ -1,7 +1,6 @@
 #include "command/command_file.h"
 
 #include "support/numbers.h"
-#include "support/text_input_channel.h"
 
 namespace quillfader {
 namespace {
@@ -18,11 +17,11 @@ Text nameValue(const Text& line, Where where) {
 
 CommandFileStatus readCommandFile(ChannelTable& channels, CommandFile& record, Where where) {
     channels.open(channelNumber, Text(commandFileName), ChannelMode::LineReading, where);
-    TextInputChannel file(channels, channelNumber);
-    if (!textEquals(file.readLine(where), "[Quillfader]")) return CommandFileStatus::BadHeader;
+    if (!textEquals(channels.readLine(channelNumber, where), "[Quillfader]"))
+        return CommandFileStatus::BadHeader;
 
-    while (!file.atEnd(where)) {
-        Text line = file.readLine(where);
+    while (!channels.atEndOfLines(channelNumber, where)) {
+        Text line = channels.readLine(channelNumber, where);
         Text key8 = takeFirst(line, 8, where);
         if (textEquals(key8, "OldName=")) {
             record.OldName = nameValue(line, where);

@@ -74,7 +74,7 @@ void RunDriver::patchTargetBook() {
     channels_.open(writeChannel, commandFile_.NewName, ChannelMode::Byte);
     // The name was looked up twice: if another file took it in between, the
     // scan would read one file and the blanking write into the other.
-    if (channels_.channel(readChannel).identity != channels_.channel(writeChannel).identity)
+    if (channels_.identity(readChannel) != channels_.identity(writeChannel))
         throw RunError(err::PathFileAccessError);
     // One run per book at a time: a second launch must not write its stale
     // copy of the bytes between nearby scripts over this run's patches.

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace quillfader {
 
 namespace {
 constexpr std::int64_t maxPosition = 2147483647;
+constexpr std::size_t maxLineLength = 32766;
+constexpr std::uint8_t endMark = 0x1A;
+constexpr int cr = 0x0D;
+constexpr int lf = 0x0A;
 
 Access weaker(Access access) {
     return access == Access::ReadWrite ? Access::WriteOnly : Access::ReadOnly;
@@ -41,6 +46,25 @@ std::size_t transferred(Transfer&& transfer, std::int64_t position, std::size_t&
 }
 
 }  // namespace
+
+struct ChannelTable::Channel {
+    // What a line-reading channel has read ahead of its caller.
+    struct LineBuffer {
+        static constexpr std::size_t size = 512;
+        std::array<std::uint8_t, size> bytes{};
+        std::size_t next = 0;
+        std::size_t count = 0;
+        bool ended = false;  // the end of the file or its end mark has been met
+    };
+
+    ChannelMode mode = ChannelMode::Byte;
+    FileHandle handle = 0;
+    std::int64_t position = 0;  // 0-based offset of the next byte
+    bool atEnd = false;         // raised only by a short read
+    Text path;                  // canonical
+    FileIdentity identity;
+    LineBuffer line;  // line-reading mode only
+};
 
 int faultError(FsFault fault) {
     switch (fault) {
@@ -80,6 +104,8 @@ std::int32_t positionOf(std::int64_t offset, Where where) {
     return static_cast<std::int32_t>(offset + 1);
 }
 
+ChannelTable::ChannelTable(FileSystem& fs) : fs_(fs) {}
+
 ChannelTable::~ChannelTable() {
     for (auto& channel : channels_)
         if (channel) closeQuietly(channel->handle);
@@ -104,15 +130,12 @@ void ChannelTable::open(int number, const Text& name, ChannelMode mode, Where wh
     if (number < 1 || number > maxChannel) throw RunError(err::BadFileNameOrNumber, where);
     if (channels_[number]) throw RunError(err::FileAlreadyOpen, where);
 
-    Access access = Access::ReadOnly;
-    FileHandle handle = mode == ChannelMode::Byte ? openByteMode(canonical.absolute, access, where)
+    FileHandle handle = mode == ChannelMode::Byte ? openByteMode(canonical.absolute, where)
                                                   : openLineMode(canonical.absolute, where);
     try {
-        auto channel = std::make_unique<BinaryChannel>();
-        channel->number = number;
+        auto channel = std::make_unique<Channel>();
         channel->mode = mode;
         channel->handle = handle;
-        channel->access = access;
         channel->path = std::move(canonical.path);
         channel->identity = fs_.identity(handle);
         channels_[number] = std::move(channel);
@@ -126,8 +149,8 @@ void ChannelTable::open(int number, const Text& name, ChannelMode mode, Where wh
 }
 
 // Read-write first, then weaker access; a missing file is created empty.
-FileHandle ChannelTable::openByteMode(const Text& path, Access& access, Where where) {
-    access = Access::ReadWrite;
+FileHandle ChannelTable::openByteMode(const Text& path, Where where) {
+    Access access = Access::ReadWrite;
     bool created = false;
     for (;;) {
         try {
@@ -164,7 +187,7 @@ FileHandle ChannelTable::openLineMode(const Text& path, Where where) {
 
 void ChannelTable::close(int number, Where where) {
     if (number < 1 || number > maxChannel || !channels_[number]) return;
-    std::unique_ptr<BinaryChannel> closing = std::move(channels_[number]);
+    std::unique_ptr<Channel> closing = std::move(channels_[number]);
     refusalsRaised([&] { fs_.close(closing->handle); }, where);
 }
 
@@ -182,14 +205,18 @@ bool ChannelTable::isPathOpen(const Text& canonical) const {
     return false;
 }
 
-BinaryChannel& ChannelTable::channel(int number, Where where) const {
+const ChannelTable::Channel& ChannelTable::channel(int number, Where where) const {
     if (number < 1 || number > maxChannel || !channels_[number])
         throw RunError(err::BadFileNameOrNumber, where);
     return *channels_[number];
 }
 
-BinaryChannel& ChannelTable::byteChannel(int number, Where where) const {
-    BinaryChannel& found = channel(number, where);
+ChannelTable::Channel& ChannelTable::channel(int number, Where where) {
+    return const_cast<Channel&>(std::as_const(*this).channel(number, where));
+}
+
+ChannelTable::Channel& ChannelTable::byteChannel(int number, Where where) {
+    Channel& found = channel(number, where);
     if (found.mode != ChannelMode::Byte) throw RunError(err::BadFileMode, where);
     return found;
 }
@@ -208,7 +235,7 @@ void ChannelTable::writeAt(int number, std::int32_t position, std::span<const st
 void ChannelTable::readNext(int number, std::span<std::uint8_t> buffer, std::size_t& done,
                             Where where) {
     done = 0;
-    BinaryChannel& ch = byteChannel(number, where);
+    Channel& ch = byteChannel(number, where);
     if (buffer.empty()) return;
     std::size_t got = transferred(
         [&] { return fs_.readAt(ch.handle, static_cast<std::uint64_t>(ch.position), buffer); },
@@ -225,7 +252,7 @@ void ChannelTable::writeAt(int number, std::int32_t position, std::span<const st
                            std::size_t& done, Where where) {
     done = 0;
     if (position <= 0) throw RunError(err::BadRecordNumber, where);
-    BinaryChannel& ch = byteChannel(number, where);
+    Channel& ch = byteChannel(number, where);
     if (bytes.empty()) return;
     ch.position = position - 1;
     std::size_t put = transferred(
@@ -245,7 +272,7 @@ void ChannelTable::writeAt(int number, std::int32_t position, std::span<const st
 }
 
 void ChannelTable::setPosition(int number, std::int32_t position, Where where) {
-    BinaryChannel& ch = channel(number, where);
+    Channel& ch = channel(number, where);
     if (position <= 0) throw RunError(err::BadRecordNumber, where);
     ch.position = position - 1;
     ch.atEnd = false;
@@ -259,18 +286,83 @@ bool ChannelTable::atEnd(int number, Where where) const {
     return channel(number, where).atEnd;
 }
 
+FileIdentity ChannelTable::identity(int number, Where where) const {
+    return channel(number, where).identity;
+}
+
+int ChannelTable::peek(Channel& channel, Where where) {
+    Channel::LineBuffer& buffer = channel.line;
+    if (buffer.ended) return -1;
+    if (buffer.next == buffer.count) {
+        std::size_t got = refusalsRaised(
+            [&] {
+                return fs_.readAt(channel.handle, static_cast<std::uint64_t>(channel.position),
+                                  buffer.bytes);
+            },
+            where);
+        channel.position += static_cast<std::int64_t>(got);
+        buffer.next = 0;
+        buffer.count = got;
+        if (got == 0) buffer.ended = true;
+    }
+    if (buffer.ended || buffer.bytes[buffer.next] == endMark) {
+        buffer.ended = true;
+        return -1;
+    }
+    return buffer.bytes[buffer.next];
+}
+
+bool ChannelTable::atEndOfLines(int number, Where where) {
+    return peek(channel(number, where), where) < 0;
+}
+
+Text ChannelTable::readLine(int number, Where where) {
+    Channel& channel = this->channel(number, where);
+    if (channel.mode != ChannelMode::LineReading) throw RunError(err::BadFileMode, where);
+    auto take = [&] { ++channel.line.next; };
+    if (peek(channel, where) < 0) throw RunError(err::InputPastEndOfFile, where);
+    try {
+        Text line;
+        auto append = [&](int c) {
+            if (line.size() == maxLineLength) throw RunError(err::IllegalFunctionCall, where);
+            line.push_back(static_cast<char>(c));
+        };
+        for (int c; (c = peek(channel, where)) >= 0;) {
+            take();
+            if (c == cr) {
+                if (peek(channel, where) == lf) take();
+                return line;
+            }
+            if (c == lf) {
+                // A run of LFs, and a CR right after it, belong to the line.
+                append(c);
+                for (; peek(channel, where) == lf; take()) append(lf);
+                if (peek(channel, where) == cr) {
+                    take();
+                    append(cr);
+                }
+            } else if (c != 0) {
+                append(c);
+            }
+        }
+        return line;
+    } catch (const std::bad_alloc&) {
+        throw RunError(err::OutOfStringSpace, where);
+    }
+}
+
 void ChannelTable::sync(int number, Where where) {
-    BinaryChannel& ch = channel(number, where);
+    Channel& ch = channel(number, where);
     refusalsRaised([&] { fs_.sync(ch.handle); }, where);
 }
 
 FileExtent ChannelTable::extent(int number, Where where) {
-    BinaryChannel& ch = byteChannel(number, where);
+    Channel& ch = byteChannel(number, where);
     return refusalsRaised([&] { return fs_.extent(ch.handle); }, where);
 }
 
 void ChannelTable::reserve(int number, std::int64_t offset, std::int64_t size, Where where) {
-    BinaryChannel& ch = byteChannel(number, where);
+    Channel& ch = byteChannel(number, where);
     refusalsRaised(
         [&] {
             fs_.reserve(ch.handle, static_cast<std::uint64_t>(offset),
@@ -280,8 +372,26 @@ void ChannelTable::reserve(int number, std::int64_t offset, std::int64_t size, W
 }
 
 void ChannelTable::lock(int number, Where where) {
-    BinaryChannel& ch = byteChannel(number, where);
+    Channel& ch = byteChannel(number, where);
     refusalsRaised([&] { fs_.lockExclusive(ch.handle); }, where);
+}
+
+void ChannelTable::remove(const Text& name, Where where) {
+    CanonicalName canonical = canonicalPath(name, where);
+    const Text& path = canonical.absolute;
+    auto status = fs_.status(path);
+    if (!status || !status->regular) throw RunError(err::FileNotFound, where);
+    if (isPathOpen(canonical.path)) throw RunError(err::FileAlreadyOpen, where);
+    // A file without write permission stands for the read-only mark, which
+    // refuses the deletion even where the system would allow it.
+    if (!status->writable) throw RunError(err::PathFileAccessError, where);
+    try {
+        fs_.remove(path);
+    } catch (const FsFailure& failure) {
+        throw RunError(
+            failure.fault == FsFault::AccessDenied ? err::PathFileAccessError : err::FileNotFound,
+            where);
+    }
 }
 
 }  // namespace quillfader

@@ -1,7 +1,6 @@
-// The table of open files by channel number 1 to 255, and the byte-mode
-// operations on them. Channels keep no copy of file data: every transfer goes
-// to the file system at once, so two channels on one file see each other's
-// writes.
+// The table of open files by channel number 1 to 255, the byte-mode
+// operations on them and the reading of lines. Channels keep no copy of file data: every transfer
+// goes to the file system at once, so two channels on one file see each other's writes.
 #pragma once
 
 #include <array>
@@ -18,32 +17,11 @@ namespace quillfader {
 
 enum class ChannelMode { Byte, LineReading };
 
-// What a line-reading channel has read ahead of its caller.
-struct LineBuffer {
-    static constexpr std::size_t size = 512;
-    std::array<std::uint8_t, size> bytes{};
-    std::size_t next = 0;
-    std::size_t count = 0;
-    bool ended = false;  // the end of the file or its end mark has been met
-};
-
-struct BinaryChannel {
-    int number = 0;
-    ChannelMode mode = ChannelMode::Byte;
-    FileHandle handle = 0;
-    Access access = Access::ReadWrite;
-    std::int64_t position = 0;  // 0-based offset of the next byte
-    bool atEnd = false;         // raised only by a short read
-    Text path;                  // canonical
-    FileIdentity identity;
-    LineBuffer line;  // line-reading mode only
-};
-
 class ChannelTable {
   public:
     static constexpr int maxChannel = 255;
 
-    explicit ChannelTable(FileSystem& fs) : fs_(fs) {}
+    explicit ChannelTable(FileSystem& fs);
     ChannelTable(const ChannelTable&) = delete;
     ChannelTable& operator=(const ChannelTable&) = delete;
     // Handles still open are released without a word; the run closes its
@@ -72,6 +50,15 @@ class ChannelTable {
     void setPosition(int number, std::int32_t position, Where where = Where::current());
     std::int32_t lastPosition(int number, Where where = Where::current()) const;
     bool atEnd(int number, Where where = Where::current()) const;
+    // The next line of a line-reading channel: a CR, or CR LF, ends it; an
+    // LF never does. 00h bytes are dropped. Error 62 at the end, 5 for a
+    // line longer than 32766 bytes.
+    Text readLine(int number, Where where = Where::current());
+    // Whether no byte is left to read lines from before the physical end or
+    // the end mark 1Ah. Consumes nothing.
+    bool atEndOfLines(int number, Where where = Where::current());
+    // The file the channel holds, whatever name it was opened by.
+    FileIdentity identity(int number, Where where = Where::current()) const;
     // Forces the channel's written bytes onto the disk.
     void sync(int number, Where where = Where::current());
     FileExtent extent(int number, Where where = Where::current());
@@ -83,20 +70,29 @@ class ChannelTable {
     // when another run holds it.
     void lock(int number, Where where = Where::current());
 
-    // The open channel under a number; error 52 when there is none.
-    BinaryChannel& channel(int number, Where where = Where::current()) const;
-    FileSystem& fileSystem() const { return fs_; }
+    // Deletes a file that no channel holds: 53 when there is no such regular
+    // file, 55 while a channel holds it, 75 when it is read-only or the
+    // deletion is denied.
+    void remove(const Text& name, Where where = Where::current());
 
   private:
-    BinaryChannel& byteChannel(int number, Where where) const;
-    FileHandle openByteMode(const Text& path, Access& access, Where where);
+    struct Channel;
+
+    // The open channel under a number; error 52 when there is none.
+    Channel& channel(int number, Where where);
+    const Channel& channel(int number, Where where) const;
+    Channel& byteChannel(int number, Where where);
+    // The next byte of a line-reading channel, -1 at the end; the end, once
+    // met, stays.
+    int peek(Channel& channel, Where where);
+    FileHandle openByteMode(const Text& path, Where where);
     // The file a byte-mode open did not find, made empty.
     void createEmpty(const Text& path, Where where);
     FileHandle openLineMode(const Text& path, Where where);
     void closeQuietly(FileHandle handle);
 
     FileSystem& fs_;
-    std::array<std::unique_ptr<BinaryChannel>, maxChannel + 1> channels_;
+    std::array<std::unique_ptr<Channel>, maxChannel + 1> channels_;
 };
 
 // The 1-based channel position of a 0-based offset; error 63 beyond the

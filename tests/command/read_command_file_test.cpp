@@ -42,7 +42,7 @@ TEST_P(ReadCommandFile, StatusRecordOrError) {
     EXPECT_EQ(record.TaggedObjs, c.record.TaggedObjs);
     EXPECT_EQ(record.Message, c.record.Message);
     // Only Ok closes the channel again.
-    EXPECT_EQ(errorOf([&] { table.channel(1); }), status == Ok ? 52 : 0);
+    EXPECT_EQ(errorOf([&] { table.atEnd(1); }), status == Ok ? 52 : 0);
 }
 
 std::string file(const std::string& lines) {

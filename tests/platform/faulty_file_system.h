@@ -54,6 +54,7 @@ class FaultyFileSystem : public FileSystem {
     void swapAtOpen(int nth, std::string other) { swap_ = {nth, std::move(other)}; }
 
     int opens = 0;
+    std::optional<Access> openedWith;  // by the last open that succeeded
     int reads = 0;
     int writes = 0;
     int locks = 0;
@@ -71,7 +72,9 @@ class FaultyFileSystem : public FileSystem {
         for (const auto& refusal : openRefusals_)
             if (refusal.path == path && (!refusal.access || *refusal.access == access))
                 throw FsFailure{refusal.fault};
-        return inner_.open(path, access);
+        FileHandle handle = inner_.open(path, access);
+        openedWith = access;
+        return handle;
     }
     FileHandle create(const std::string& path) override {
         if (createFault_) throw FsFailure{*createFault_};

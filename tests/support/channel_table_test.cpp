@@ -314,7 +314,7 @@ TEST_F(ChannelTest, ReadOnlyFileOpensAndItsFirstWriteFails) {
     fs.refuseOpen(path, FsFault::AccessDenied, Access::ReadWrite);
     fs.refuseOpen(path, FsFault::AccessDenied, Access::WriteOnly);
     table.open(1, path, ChannelMode::Byte);
-    EXPECT_EQ(table.channel(1).access, Access::ReadOnly);
+    EXPECT_EQ(fs.openedWith, Access::ReadOnly);
     EXPECT_EQ(readNext(1, 4), bytesOf("ABCD"));
     EXPECT_EQ(errorOf([&] { write(1, 2, "zz"); }), 75);
     EXPECT_EQ(table.lastPosition(1), 1);  // left at the write's start
@@ -326,7 +326,7 @@ TEST_F(ChannelTest, ReadOnlyModeOnARealFile) {
     auto path = numbered(4);
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
     table.open(1, path, ChannelMode::Byte);
-    EXPECT_EQ(table.channel(1).access, Access::ReadOnly);
+    EXPECT_EQ(fs.openedWith, Access::ReadOnly);
     EXPECT_EQ(errorOf([&] { write(1, 1, "z"); }), 75);
 }
 

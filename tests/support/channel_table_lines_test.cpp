@@ -1,4 +1,5 @@
-#include "support/text_input_channel.h"
+// Reading lines from a channel opened in line-reading mode.
+#include "support/channel_table.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +24,21 @@ class LineRules : public ::testing::TestWithParam<LinesCase> {
     testing::FaultyFileSystem fs;
     ChannelTable table{fs};
 
-    TextInputChannel open(const std::string& bytes) {
+    void open(const std::string& bytes) {
         table.open(1, dir.write("cmd", bytes), ChannelMode::LineReading);
-        return TextInputChannel(table, 1);
     }
 };
 
 TEST_P(LineRules, CutsTheFileIntoLines) {
     const LinesCase& c = GetParam();
-    TextInputChannel file = open(c.bytes);
+    open(c.bytes);
     std::vector<std::string> lines;
-    while (!file.atEnd()) lines.push_back(file.readLine());
+    while (!table.atEndOfLines(1)) lines.push_back(table.readLine(1));
     EXPECT_EQ(lines, c.lines);
     // The end is sticky.
-    EXPECT_EQ(errorOf([&] { file.readLine(); }), 62);
-    EXPECT_TRUE(file.atEnd());
-    EXPECT_EQ(errorOf([&] { file.readLine(); }), 62);
+    EXPECT_EQ(errorOf([&] { table.readLine(1); }), 62);
+    EXPECT_TRUE(table.atEndOfLines(1));
+    EXPECT_EQ(errorOf([&] { table.readLine(1); }), 62);
 }
 
 std::string withBytes(std::string head, std::initializer_list<char> bytes, std::string tail = "") {
@@ -79,28 +79,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(LineRules, AtEndConsumesNothing) {
-    TextInputChannel file = open("abc\r\n");
-    for (int i = 0; i < 5; ++i) EXPECT_FALSE(file.atEnd());
-    EXPECT_EQ(file.readLine(), "abc");
-    EXPECT_TRUE(file.atEnd());
+    open("abc\r\n");
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(table.atEndOfLines(1));
+    EXPECT_EQ(table.readLine(1), "abc");
+    EXPECT_TRUE(table.atEndOfLines(1));
 }
 
 TEST_F(LineRules, LinesHoldAtMost32766Bytes) {
-    TextInputChannel longest = open(std::string(32766, 'a') + "\r\n" + std::string(32767, 'b'));
-    EXPECT_EQ(longest.readLine().size(), 32766u);
-    EXPECT_EQ(errorOf([&] { longest.readLine(); }), 5);
+    open(std::string(32766, 'a') + "\r\n" + std::string(32767, 'b'));
+    EXPECT_EQ(table.readLine(1).size(), 32766u);
+    EXPECT_EQ(errorOf([&] { table.readLine(1); }), 5);
     table.close(1);
     // Dropped 00h bytes do not count.
-    TextInputChannel zeros = open(std::string(32766, 'a') + std::string(3, '\0'));
-    EXPECT_EQ(zeros.readLine().size(), 32766u);
+    open(std::string(32766, 'a') + std::string(3, '\0'));
+    EXPECT_EQ(table.readLine(1).size(), 32766u);
 }
 
 TEST_F(LineRules, ReadFailuresAreRaised) {
-    TextInputChannel file = open("abc\r\n");
+    open("abc\r\n");
     fs.failReads(FsFault::SharingViolation);
-    EXPECT_EQ(errorOf([&] { file.readLine(); }), 70);
+    EXPECT_EQ(errorOf([&] { table.readLine(1); }), 70);
     fs.failReads(FsFault::Other);
-    EXPECT_EQ(errorOf([&] { file.atEnd(); }), 75);
+    EXPECT_EQ(errorOf([&] { table.atEndOfLines(1); }), 75);
 }
 
 }  // namespace
