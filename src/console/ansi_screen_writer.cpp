@@ -1,5 +1,6 @@
 #include "console/ansi_screen_writer.h"
 
+#include "console/changed_runs.h"
 #include "console/cp437.h"
 
 namespace quillfader {
@@ -52,29 +53,27 @@ std::string cursorTo(int row, int column) {
 
 std::string AnsiScreenWriter::frame(std::span<const ScreenCell> cells, ScreenSize size) {
     std::string out;
-    const bool whole = !written_ || clear_ || shown_.size() != cells.size();
     // Cursor hidden, no autowrap while drawing; again after a stop had the
     // terminal put back.
     if (!written_ || clear_) out += "\x1b[?25l\x1b[?7l";
-    if (clear_) out += "\x1b[0m\x1b[2J";
+    if (clear_) {
+        out += "\x1b[0m\x1b[2J";
+        shown_.clear();
+    }
     clear_ = false;
-    if (whole) shown_.assign(cells.size(), ScreenCell{});
-    int atRow = -1, atColumn = -1, attribute = -1;
-    for (int row = 0; row < size.rows; ++row) {
-        for (int column = 0; column < size.columns; ++column) {
-            auto i = static_cast<std::size_t>(row * size.columns + column);
-            if (!whole && shown_[i] == cells[i]) continue;
-            if (row != atRow || column != atColumn) out += cursorTo(row + 1, column + 1);
-            if (shownAttribute(cells[i]) != attribute) {
-                attribute = shownAttribute(cells[i]);
-                out += sgr(shownAttribute(cells[i]));
+    int attribute = -1;
+    // Runs never touch: each starts with a cursor move.
+    for (const CellRun& run : changedRuns(shown_, cells, size)) {
+        out += cursorTo(run.row + 1, run.column + 1);
+        for (const ScreenCell& cell : run.cells) {
+            if (shownAttribute(cell) != attribute) {
+                attribute = shownAttribute(cell);
+                out += sgr(shownAttribute(cell));
             }
-            glyph(out, cells[i].code);
-            shown_[i] = cells[i];
-            atRow = row;
-            atColumn = column + 1;
+            glyph(out, cell.code);
         }
     }
+    shown_.assign(cells.begin(), cells.end());
     written_ = true;
     return out;
 }

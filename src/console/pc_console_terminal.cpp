@@ -1,5 +1,6 @@
 #include "console/pc_console_terminal.h"
 
+#include "console/changed_runs.h"
 #include "console/cp437.h"
 #include "console/pc_console_keys.h"
 
@@ -34,30 +35,13 @@ void PcConsoleTerminal::draw(std::span<const ScreenCell> cells, ScreenSize size)
             console_->writeCells(run_, size_.columns, 0, 0);
         }
         writeRun(cells, size.columns, 0, 0);
-        shown_.assign(cells.begin(), cells.end());
         drawn_ = true;
         whole_ = false;
-        return;
+    } else {
+        for (const CellRun& run : changedRuns(shown_, cells, size))
+            writeRun(run.cells, static_cast<int>(run.cells.size()), run.row, run.column);
     }
-    for (int row = 0; row < size.rows; ++row) {
-        auto shownRow = std::span(shown_).subspan(static_cast<std::size_t>(row * size.columns),
-                                                  static_cast<std::size_t>(size.columns));
-        auto nextRow = cells.subspan(static_cast<std::size_t>(row * size.columns),
-                                     static_cast<std::size_t>(size.columns));
-        std::size_t column = 0;
-        while (column < nextRow.size()) {
-            if (shownRow[column] == nextRow[column]) {
-                ++column;
-                continue;
-            }
-            std::size_t end = column;
-            while (end < nextRow.size() && shownRow[end] != nextRow[end]) ++end;
-            auto run = nextRow.subspan(column, end - column);
-            writeRun(run, static_cast<int>(run.size()), row, static_cast<int>(column));
-            std::copy(run.begin(), run.end(), shownRow.begin() + static_cast<long>(column));
-            column = end;
-        }
-    }
+    shown_.assign(cells.begin(), cells.end());
 }
 
 void PcConsoleTerminal::writeRun(std::span<const ScreenCell> cells, int columns, int row,
