@@ -40,15 +40,6 @@ class ConsoleScreen {
     void beginPlainText();
     void restoreConsole();
 
-    int rows() const { return size_.rows; }
-    int columns() const { return size_.columns; }
-    const ScreenCell& cell(int row, int column) const {
-        return cells_[static_cast<std::size_t>((row - 1) * size_.columns + column - 1)];
-    }
-    int cursorRow() const { return row_; }
-    int cursorColumn() const { return column_; }  // columns() + 1 in the pending wrap
-    std::uint8_t attribute() const { return attribute_; }
-
   private:
     void write(std::string_view item, bool lineEnd);
     bool fitsFrom(int column, std::string_view item) const;
@@ -70,7 +61,7 @@ class ConsoleScreen {
     std::vector<ScreenCell> cells_ = std::vector<ScreenCell>(25 * 80);
     std::uint8_t attribute_ = 0x07;
     int row_ = 1;
-    int column_ = 1;
+    int column_ = 1;  // the columns and 1 in the pending wrap
     int streamColumn_ = 1;
     bool toStream_ = false;
 };

@@ -37,9 +37,6 @@ class SettledAtSafePoints : public FindHandler {
 }  // namespace
 
 void RunDriver::run() {
-    commandFile_ = CommandFile{};
-    errorText_.clear();
-    modified_ = 0;
     showTitleScreen(screen_);
 
     // The trap: any error while the command file is read, or while the error
@@ -103,8 +100,7 @@ Text RunDriver::mismatchText() const {
 }
 
 void RunDriver::endOnErrorScreen(const Text& errorText) {
-    errorText_ = errorText;
-    showErrorScreen(screen_, keys_, errorText_);
+    showErrorScreen(screen_, keys_, errorText);
     channels_.closeAll();
 }
 

@@ -20,6 +20,7 @@ class RunDriver {
         : screen_(screen), keys_(keys), safePoints_(safePoints), channels_(channels) {}
 
     // Errors raised outside the trap, or after it has caught one, leave here.
+    // Once for each driver.
     void run();
 
   private:
@@ -33,7 +34,6 @@ class RunDriver {
     SafePoints& safePoints_;
     ChannelTable& channels_;
     CommandFile commandFile_;
-    Text errorText_;
     std::int32_t modified_ = 0;
 };
 

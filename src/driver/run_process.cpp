@@ -29,6 +29,17 @@ unsigned fileCode(std::string_view path) {
     return (hash ^ (hash >> 16)) & 0xFFFF;
 }
 
+// Whether the room for texts is there up front; without it nothing starts.
+bool roomForTexts() {
+    try {
+        std::string room;
+        room.reserve(textSpace);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 class Process {
   public:
     Process(const ProcessPlatform& platform, Terminal* terminal)
@@ -121,11 +132,7 @@ std::string failureReport(const RunError& error) {
 }
 
 int runProcess(const ProcessPlatform& platform) {
-    // The room for texts is taken up front; without it nothing starts.
-    std::string reserved;
-    try {
-        reserved.reserve(textSpace);
-    } catch (const std::bad_alloc&) {
+    if (!roomForTexts()) {
         platform.streams.write("\r\nOut of memory\r\n");
         return 0;
     }

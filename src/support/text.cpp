@@ -1,6 +1,5 @@
 #include "support/text.h"
 
-#include <algorithm>
 #include <new>
 
 #include "support/run_error.h"
@@ -15,21 +14,9 @@ Text makeText(std::string_view bytes, Where where) {
     }
 }
 
-int findText(const Text& text, const Text& pattern) {
-    if (text.empty()) return 0;
-    auto at = text.find(pattern);
-    return at == Text::npos ? 0 : static_cast<int>(at) + 1;
-}
-
 Text takeFirst(const Text& text, int count, Where where) {
     if (count < 0) throw RunError(err::IllegalFunctionCall, where);
     return makeText(std::string_view(text).substr(0, static_cast<std::size_t>(count)), where);
-}
-
-Text takeLast(const Text& text, int count, Where where) {
-    if (count < 0) throw RunError(err::IllegalFunctionCall, where);
-    auto n = std::min(text.size(), static_cast<std::size_t>(count));
-    return makeText(std::string_view(text).substr(text.size() - n), where);
 }
 
 Text takeFrom(const Text& text, int start, int count, Where where) {
@@ -50,30 +37,10 @@ Text trimLeadingBlanks(const Text& text, Where where) {
                     where);
 }
 
-Text repeatChar(int count, const Text& fill, Where where) {
-    if (fill.empty() || count < 0) throw RunError(err::IllegalFunctionCall, where);
-    // The count is a signed 16-bit quantity.
-    if (count > static_cast<int>(maxTextLength)) throw RunError(err::IllegalFunctionCall, where);
-    try {
-        return Text(static_cast<std::size_t>(count), fill.front());
-    } catch (const std::bad_alloc&) {
-        throw RunError(err::OutOfStringSpace, where);
-    }
-}
-
 Text charOfCode(int code, Where where) {
     if (code < 0 || code > 255) throw RunError(err::IllegalFunctionCall, where);
     char byte = static_cast<char>(code);
     return makeText(std::string_view(&byte, 1), where);
-}
-
-int codeOfFirst(const Text& text, Where where) {
-    if (text.empty()) throw RunError(err::IllegalFunctionCall, where);
-    return static_cast<unsigned char>(text.front());
-}
-
-int textLength(const Text& text) {
-    return static_cast<int>(text.size());
 }
 
 Text joinText(const Text& a, const Text& b, Where where) {

@@ -16,16 +16,11 @@ inline constexpr std::size_t maxTextLength = 32767;
 // A copy of bytes as a new text; error 14 when no room is left for it.
 Text makeText(std::string_view bytes, Where where = Where::current());
 
-int findText(const Text& text, const Text& pattern);
 Text takeFirst(const Text& text, int count, Where where = Where::current());
-Text takeLast(const Text& text, int count, Where where = Where::current());
 Text takeFrom(const Text& text, int start, int count, Where where = Where::current());
 Text trimTrailingBlanks(const Text& text, Where where = Where::current());
 Text trimLeadingBlanks(const Text& text, Where where = Where::current());
-Text repeatChar(int count, const Text& fill, Where where = Where::current());
 Text charOfCode(int code, Where where = Where::current());
-int codeOfFirst(const Text& text, Where where = Where::current());
-int textLength(const Text& text);
 Text joinText(const Text& a, const Text& b, Where where = Where::current());
 bool textEquals(const Text& a, const Text& b);
 

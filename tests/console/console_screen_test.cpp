@@ -35,15 +35,31 @@ class ScreenTest : public ::testing::Test {
         screen.openConsole();
         screen.clearScreen();
     }
-    // The characters of a row, columns from..to.
+    // A cell as the terminal shows it once everything held back is drawn.
+    ScreenCell shown(int r, int c) {
+        screen.flush();
+        return terminal.shown.at(static_cast<std::size_t>((r - 1) * 80 + c - 1));
+    }
+    // The characters the terminal shows in a row, columns from..to.
     std::string row(int r, int from = 1, int to = 80) {
         std::string text;
-        for (int c = from; c <= to; ++c) text += static_cast<char>(screen.cell(r, c).code);
+        for (int c = from; c <= to; ++c) text += static_cast<char>(shown(r, c).code);
         return text;
     }
+    // The cursor's place as the terminal would be given back with it; a
+    // pending wrap (column 81) shows in the last column.
     void at(int r, int c) {
-        EXPECT_EQ(screen.cursorRow(), r);
-        EXPECT_EQ(screen.cursorColumn(), c);
+        screen.restoreConsole();
+        EXPECT_EQ(terminal.restoredRow, r);
+        EXPECT_EQ(terminal.restoredColumn, std::min(c, 80));
+    }
+    // The cursor waits past the last column of row r: the next character
+    // goes to the start of the row below.
+    void pendingWrapAt(int r) {
+        at(r, 81);
+        screen.writeText("@", false);
+        EXPECT_EQ(row(r + 1, 1, 1), "@");
+        at(r + 1, 2);
     }
 };
 
@@ -52,7 +68,7 @@ TEST_F(ScreenTest, ClearScreenBlanksEveryCellWithTheCurrentAttribute) {
     screen.setColour(28);
     screen.clearScreen();
     for (int r = 1; r <= 25; ++r)
-        for (int c = 1; c <= 80; ++c) ASSERT_EQ(screen.cell(r, c), (ScreenCell{' ', 0x8C}));
+        for (int c = 1; c <= 80; ++c) ASSERT_EQ(shown(r, c), (ScreenCell{' ', 0x8C}));
     at(1, 1);
     EXPECT_EQ(terminal.shown.size(), 25u * 80u);  // the terminal shows the model
 }
@@ -61,7 +77,9 @@ TEST_F(ScreenTest, AttributeFromColourNumber) {
     const std::pair<int, int> cases[] = {{7, 0x07}, {23, 0x87}, {28, 0x8C}, {0, 0x00}, {31, 0x8F}};
     for (auto [colour, attribute] : cases) {
         screen.setColour(colour);
-        EXPECT_EQ(screen.attribute(), attribute) << colour;
+        screen.moveCursor(1, 1);
+        screen.writeText("x", false);
+        EXPECT_EQ(shown(1, 1).attribute, attribute) << colour;
     }
     EXPECT_EQ(errorOf([&] { screen.setColour(32); }), 5);
     EXPECT_EQ(errorOf([&] { screen.setColour(-1); }), 5);
@@ -79,7 +97,7 @@ TEST_F(ScreenTest, MoveCursorWithinTheScreen) {
 TEST_F(ScreenTest, AnItemThatDoesNotFitStartsANewRow) {
     screen.moveCursor(5, 70);
     screen.writeText(std::string(11, 'a'), false);  // columns 70 to 80
-    at(5, 81);
+    pendingWrapAt(5);
     screen.moveCursor(6, 70);
     screen.writeText(std::string(12, 'b'), false);
     EXPECT_EQ(row(7, 1, 12), std::string(12, 'b'));
@@ -99,6 +117,9 @@ TEST_F(ScreenTest, PendingWrapThenLineEndMovesOneRow) {
     screen.moveCursor(6, 75);
     screen.writeText("12345", true);
     at(7, 1);
+    screen.moveCursor(4, 1);
+    screen.writeText(std::string(80, 'w'), false);
+    pendingWrapAt(4);
 }
 
 struct CharacterCase {
@@ -136,8 +157,11 @@ TEST_F(ScreenTest, CharacterRules) {
     for (const auto& c : cases) {
         screen.moveCursor(c.row, c.column);
         screen.writeText(c.text, false);
-        EXPECT_EQ(screen.cursorRow(), c.row2) << c.what;
-        EXPECT_EQ(screen.cursorColumn(), c.column2) << c.what;
+        SCOPED_TRACE(c.what);
+        if (c.column2 > 80)
+            pendingWrapAt(c.row2);
+        else
+            at(c.row2, c.column2);
     }
     EXPECT_EQ(terminal.beeps, 1);
 }
@@ -188,10 +212,10 @@ TEST_F(ScreenTest, AnItemThatWrapsOffRow24ScrollsAsItGoes) {
     EXPECT_EQ(row(24, 1, 18), std::string(10, 'a') + std::string(6, ' ') + "b ");
     EXPECT_EQ(row(25, 1, 4), "last");
     at(24, 18);
-    EXPECT_EQ(screen.cell(23, 1).attribute, 0x8C);
-    EXPECT_EQ(screen.cell(24, 16).attribute, 0x8C);  // the tab's blanks too
-    EXPECT_EQ(screen.cell(24, 80).attribute, 0x8C);  // the scroll blanks in the colour
-    EXPECT_EQ(screen.cell(25, 1).attribute, 0x07);
+    EXPECT_EQ(shown(23, 1).attribute, 0x8C);
+    EXPECT_EQ(shown(24, 16).attribute, 0x8C);  // the tab's blanks too
+    EXPECT_EQ(shown(24, 80).attribute, 0x8C);  // the scroll blanks in the colour
+    EXPECT_EQ(shown(25, 1).attribute, 0x07);
 }
 
 Text mismatchText(const Text& name) {
@@ -222,9 +246,9 @@ TEST_F(ScreenTest, ErrorScreenOverALongProgressLine) {
     terminal.keys.push_back({'q', 0});
     showErrorScreen(screen, keys, "Invalid Quillfader Command File.");
     EXPECT_EQ(row(12, 1, 25), "ERROR:                 0 ");
-    EXPECT_EQ(screen.cell(12, 1).attribute, 0x8C);
-    EXPECT_EQ(screen.cell(12, 23).attribute, 0x8C);
-    EXPECT_EQ(screen.cell(12, 24).attribute, 0x07);
+    EXPECT_EQ(shown(12, 1).attribute, 0x8C);
+    EXPECT_EQ(shown(12, 23).attribute, 0x8C);
+    EXPECT_EQ(shown(12, 24).attribute, 0x07);
     EXPECT_EQ(row(13, 1, 32), "Invalid Quillfader Command File.");
     EXPECT_EQ(row(23, 29, 50), "Press any key to EXIT.");
     at(24, 1);
@@ -234,14 +258,14 @@ TEST_F(ScreenTest, ErrorScreenOverALongProgressLine) {
 TEST_F(ScreenTest, TitleScreenAndProgressLine) {
     showTitleScreen(screen);
     EXPECT_EQ(row(3, 27, 53), "Shareware Quillfader - V1.3");
-    EXPECT_EQ(screen.cell(3, 27).attribute, 0x07);
+    EXPECT_EQ(shown(3, 27).attribute, 0x07);
     EXPECT_EQ(row(12, 1, 12), "Working.....");
-    EXPECT_EQ(screen.cell(12, 1).attribute, 0x87);
-    EXPECT_EQ(screen.attribute(), 0x07);
+    EXPECT_EQ(shown(12, 1).attribute, 0x87);
     at(13, 1);
     showProgressLine(screen, 3, numberText(12));
     EXPECT_EQ(row(12, 1, 21), "Working..... 3  /  12");
-    EXPECT_EQ(screen.cell(12, 13).attribute, 0x07);
+    // The progress line sets no colour: the title screen left grey behind.
+    EXPECT_EQ(shown(12, 13).attribute, 0x07);
     at(13, 1);
 }
 
@@ -393,6 +417,13 @@ TEST(KeyWait, ASafePointBeforeAndAfterTheSleep) {
     }
 }
 
+// The cursor goes anywhere on 25 rows of 80 columns, and nowhere else.
+void expectAPcTextScreen(ConsoleScreen& screen) {
+    EXPECT_EQ(errorOf([&] { screen.moveCursor(25, 80); }), 0);
+    EXPECT_EQ(errorOf([&] { screen.moveCursor(26, 1); }), 5);
+    EXPECT_EQ(errorOf([&] { screen.moveCursor(1, 81); }), 5);
+}
+
 TEST(SmallTerminal, TheScreensRunAsOn80x25) {
     testing::FakeTerminal terminal;
     terminal.screenSize = {10, 40};
@@ -401,8 +432,7 @@ TEST(SmallTerminal, TheScreensRunAsOn80x25) {
     testing::FakeClock clock;
     ConsoleScreen screen(&terminal, streams, clock);
     screen.openConsole();
-    EXPECT_EQ(screen.rows(), 25);
-    EXPECT_EQ(screen.columns(), 80);
+    expectAPcTextScreen(screen);
     showTitleScreen(screen);
     showProgressLine(screen, 1, numberText(1));
     screen.restoreConsole();
@@ -420,11 +450,10 @@ TEST(NoTerminal, TheModelStillRuns) {
     ConsoleScreen screen(nullptr, streams, clock);
     screen.openConsole();
     showTitleScreen(screen);
-    EXPECT_EQ(screen.rows(), 25);
     EXPECT_EQ(streams.output, "");  // held back until a flush
     screen.flush();
     EXPECT_EQ(streams.output, "Shareware Quillfader - V1.3\r\nWorking.....\r\n");
-    EXPECT_EQ(screen.cell(12, 1).code, ' ');  // the text went to the stream, not the model
+    expectAPcTextScreen(screen);
 }
 
 }  // namespace

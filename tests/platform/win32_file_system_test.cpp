@@ -1,6 +1,6 @@
 // The Win32 file system's names: folders with wildcards, and paths and
 // current directories past MAX_PATH.
-#include "platform/win32/file_system.h"
+#include "platform/file_system.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -15,7 +15,7 @@ namespace {
 
 TEST(Win32Names, AWildcardInAFolderIsAMissingFolder) {
     testing::TempDir dir;
-    Win32FileSystem fs;
+    FileSystem& fs = systemFileSystem();
     for (const char* name : {"a*\\x.tbk", "a?\\b\\x.tbk"}) {
         std::string path = dir.file(name);
         for (auto call : {+[](FileSystem&f, const std::string&p) { f.open(p, Access::ReadOnly); },
@@ -40,7 +40,7 @@ TEST(Win32Names, ACurrentDirectoryPastMaxPath) {
     GetCurrentDirectoryW(MAX_PATH, saved);
     ASSERT_TRUE(SetCurrentDirectoryW((L"\\\\?\\" + deep.wstring()).c_str()));
 
-    Win32FileSystem fs;
+    FileSystem& fs = systemFileSystem();
     auto drive = fs.currentDrive();
     auto current = fs.currentDirectory(0);
     ChannelTable table(fs);

@@ -46,7 +46,6 @@ TEST(TextSpace, NewTextsRaiseOutOfStringSpace) {
     const Text blankFirst = " " + longer;
     EXPECT_EQ(errorWithoutMemory([&] { makeText(longer); }), 14);
     EXPECT_EQ(errorWithoutMemory([&] { joinText(longer, longer); }), 14);
-    EXPECT_EQ(errorWithoutMemory([&] { repeatChar(100, "x"); }), 14);
     EXPECT_EQ(errorWithoutMemory([&] { takeFrom(longer, 1, 99); }), 14);
     EXPECT_EQ(errorWithoutMemory([&] { trimLeadingBlanks(blankFirst); }), 14);
     // Joining beyond 32767 bytes is refused before any room is asked for.

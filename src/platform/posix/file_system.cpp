@@ -1,4 +1,4 @@
-#include "platform/posix/file_system.h"
+#include "platform/file_system.h"
 #include "platform/posix/system_call.h"
 
 #include <fcntl.h>
@@ -76,160 +76,166 @@ int fd(FileHandle handle) {
     return static_cast<int>(handle);
 }
 
-}  // namespace
+// FileSystem over POSIX calls: one pread/pwrite per transfer, so two handles
+// on one file always see each other's writes.
+class PosixFileSystem final : public FileSystem {
+  public:
+    PathRules pathRules() const override { return {false, '/'}; }
+    std::optional<char> currentDrive() override { return std::nullopt; }
 
-FileHandle PosixFileSystem::open(const std::string& path, Access access) {
-    int flags = access == Access::ReadWrite   ? O_RDWR
-                : access == Access::WriteOnly ? O_WRONLY
-                                              : O_RDONLY;
-    // O_NONBLOCK keeps a FIFO from hanging the open; it is cleared once the
-    // file is known to be regular.
-    posix::FileDescriptor handle(posix::retryOnInterrupt(
-        [&] { return ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC); }));
-    if (!handle) throw FsFailure{openFault(errno, path)};
-    struct stat st {};
-    if (::fstat(handle.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw FsFailure{FsFault::NotRegularFile};
-    ::fcntl(handle.get(), F_SETFL, ::fcntl(handle.get(), F_GETFL) & ~O_NONBLOCK);
-    return handle.release();
-}
-
-FileHandle PosixFileSystem::create(const std::string& path) {
-    int handle = posix::retryOnInterrupt(
-        [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
-    if (handle >= 0) return handle;
-    int error = errno;
-    if (error == ENOSPC || error == EDQUOT) throw FsFailure{FsFault::DirectoryFull};
-    if (error == ENOENT) throw FsFailure{FsFault::FileMissing};
-    throw FsFailure{openFault(error, path)};
-}
-
-void PosixFileSystem::close(FileHandle handle) {
-    // On Linux the descriptor is gone even when close reports EINTR.
-    if (::close(fd(handle)) != 0 && errno != EINTR) throw FsFailure{transferFault(errno)};
-}
-
-std::size_t PosixFileSystem::readAt(FileHandle handle, std::uint64_t offset,
-                                    std::span<std::uint8_t> buffer) {
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-        ssize_t got = posix::retryOnInterrupt([&] {
-            return ::pread(fd(handle), buffer.data() + done, buffer.size() - done,
-                           static_cast<off_t>(offset + done));
-        });
-        if (got < 0) throw FsFailure{transferFault(errno), done};
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
+    FileHandle open(const std::string& path, Access access) override {
+        int flags = access == Access::ReadWrite   ? O_RDWR
+                    : access == Access::WriteOnly ? O_WRONLY
+                                                  : O_RDONLY;
+        // O_NONBLOCK keeps a FIFO from hanging the open; it is cleared once the
+        // file is known to be regular.
+        posix::FileDescriptor handle(posix::retryOnInterrupt(
+            [&] { return ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC); }));
+        if (!handle) throw FsFailure{openFault(errno, path)};
+        struct stat st {};
+        if (::fstat(handle.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            throw FsFailure{FsFault::NotRegularFile};
+        ::fcntl(handle.get(), F_SETFL, ::fcntl(handle.get(), F_GETFL) & ~O_NONBLOCK);
+        return handle.release();
     }
-    return done;
-}
 
-std::size_t PosixFileSystem::writeAt(FileHandle handle, std::uint64_t offset,
-                                     std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = posix::retryOnInterrupt([&] {
-            return ::pwrite(fd(handle), bytes.data() + done, bytes.size() - done,
-                            static_cast<off_t>(offset + done));
-        });
-        if (put < 0) {
-            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
-            throw FsFailure{transferFault(errno), done};
+    FileHandle create(const std::string& path) override {
+        int handle = posix::retryOnInterrupt(
+            [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+        if (handle >= 0) return handle;
+        int error = errno;
+        if (error == ENOSPC || error == EDQUOT) throw FsFailure{FsFault::DirectoryFull};
+        if (error == ENOENT) throw FsFailure{FsFault::FileMissing};
+        throw FsFailure{openFault(error, path)};
+    }
+
+    void close(FileHandle handle) override {
+        // On Linux the descriptor is gone even when close reports EINTR.
+        if (::close(fd(handle)) != 0 && errno != EINTR) throw FsFailure{transferFault(errno)};
+    }
+
+    std::size_t readAt(FileHandle handle, std::uint64_t offset,
+                       std::span<std::uint8_t> buffer) override {
+        std::size_t done = 0;
+        while (done < buffer.size()) {
+            ssize_t got = posix::retryOnInterrupt([&] {
+                return ::pread(fd(handle), buffer.data() + done, buffer.size() - done,
+                               static_cast<off_t>(offset + done));
+            });
+            if (got < 0) throw FsFailure{transferFault(errno), done};
+            if (got == 0) break;
+            done += static_cast<std::size_t>(got);
         }
-        if (put == 0) break;
-        done += static_cast<std::size_t>(put);
+        return done;
     }
-    return done;
-}
 
-void PosixFileSystem::sync(FileHandle handle) {
-    if (::fsync(fd(handle)) != 0)
-        throw FsFailure{errno == EIO ? FsFault::DeviceIo : FsFault::Other};
-}
-
-FileExtent PosixFileSystem::extent(FileHandle handle) {
-    struct stat st {};
-    if (::fstat(fd(handle), &st) != 0) throw FsFailure{transferFault(errno)};
-    auto size = static_cast<std::uint64_t>(st.st_size);
-    return {size, static_cast<std::uint64_t>(st.st_blocks) * 512 < size};
-}
-
-void PosixFileSystem::reserve(FileHandle handle, std::uint64_t offset, std::uint64_t size) {
-    if (size == 0) return;
-    int result = posix::retryOnInterrupt([&] {
-        return ::fallocate(fd(handle), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
-                           static_cast<off_t>(size));
-    });
-    if (result == 0) return;
-    switch (errno) {
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-            throw FsFailure{FsFault::NoSpace};
-        case EOPNOTSUPP:
-        case ENOSYS:
-        case EINVAL:
-            return;  // a file system without reservations: the writes tell
-        default:
-            throw FsFailure{transferFault(errno)};
+    std::size_t writeAt(FileHandle handle, std::uint64_t offset,
+                        std::span<const std::uint8_t> bytes) override {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t put = posix::retryOnInterrupt([&] {
+                return ::pwrite(fd(handle), bytes.data() + done, bytes.size() - done,
+                                static_cast<off_t>(offset + done));
+            });
+            if (put < 0) {
+                if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+                throw FsFailure{transferFault(errno), done};
+            }
+            if (put == 0) break;
+            done += static_cast<std::size_t>(put);
+        }
+        return done;
     }
-}
 
-// An open-file-description lock: it belongs to this handle alone, so the
-// process's other handle on the book is not hindered by it, and it goes
-// with the handle's close, whatever ends the process.
-void PosixFileSystem::lockExclusive(FileHandle handle) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    if (::fcntl(fd(handle), F_OFD_SETLK, &lock) == 0) return;
-    switch (errno) {
-        case EAGAIN:
-        case EACCES:
-            throw FsFailure{FsFault::SharingViolation};
-        case EBADF:   // not open for writing: the book cannot be patched through it
-        case ENOLCK:  // a file system without locks
-        case EINVAL:
-            return;
-        default:
-            throw FsFailure{transferFault(errno)};
+    void sync(FileHandle handle) override {
+        if (::fsync(fd(handle)) != 0)
+            throw FsFailure{errno == EIO ? FsFault::DeviceIo : FsFault::Other};
     }
-}
 
-FileIdentity PosixFileSystem::identity(FileHandle handle) {
-    struct stat st {};
-    if (::fstat(fd(handle), &st) != 0) throw FsFailure{transferFault(errno)};
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
-std::optional<FileStatus> PosixFileSystem::status(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileStatus{
-        {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
-        S_ISREG(st.st_mode),
-        (st.st_mode & 0222) != 0};
-}
-
-void PosixFileSystem::remove(const std::string& path) {
-    if (::unlink(path.c_str()) == 0) return;
-    int error = errno;
-    if (error == EACCES || error == EPERM) throw FsFailure{FsFault::AccessDenied};
-    throw FsFailure{openFault(error, path)};
-}
-
-std::optional<std::string> PosixFileSystem::currentDirectory(char) {
-    std::vector<char> buffer(256);
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) return std::nullopt;
-        buffer.resize(buffer.size() * 2);
+    FileExtent extent(FileHandle handle) override {
+        struct stat st {};
+        if (::fstat(fd(handle), &st) != 0) throw FsFailure{transferFault(errno)};
+        auto size = static_cast<std::uint64_t>(st.st_size);
+        return {size, static_cast<std::uint64_t>(st.st_blocks) * 512 < size};
     }
-    return std::string(buffer.data());
-}
 
-std::size_t PosixFileSystem::maxPathLength() const {
-    return PATH_MAX - 1;
-}
+    void reserve(FileHandle handle, std::uint64_t offset, std::uint64_t size) override {
+        if (size == 0) return;
+        int result = posix::retryOnInterrupt([&] {
+            return ::fallocate(fd(handle), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                               static_cast<off_t>(size));
+        });
+        if (result == 0) return;
+        switch (errno) {
+            case ENOSPC:
+            case EDQUOT:
+            case EFBIG:
+                throw FsFailure{FsFault::NoSpace};
+            case EOPNOTSUPP:
+            case ENOSYS:
+            case EINVAL:
+                return;  // a file system without reservations: the writes tell
+            default:
+                throw FsFailure{transferFault(errno)};
+        }
+    }
+
+    // An open-file-description lock: it belongs to this handle alone, so the
+    // process's other handle on the book is not hindered by it, and it goes
+    // with the handle's close, whatever ends the process.
+    void lockExclusive(FileHandle handle) override {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(fd(handle), F_OFD_SETLK, &lock) == 0) return;
+        switch (errno) {
+            case EAGAIN:
+            case EACCES:
+                throw FsFailure{FsFault::SharingViolation};
+            case EBADF:   // not open for writing: the book cannot be patched through it
+            case ENOLCK:  // a file system without locks
+            case EINVAL:
+                return;
+            default:
+                throw FsFailure{transferFault(errno)};
+        }
+    }
+
+    FileIdentity identity(FileHandle handle) override {
+        struct stat st {};
+        if (::fstat(fd(handle), &st) != 0) throw FsFailure{transferFault(errno)};
+        return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    }
+
+    std::optional<FileStatus> status(const std::string& path) override {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+        return FileStatus{
+            {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+            S_ISREG(st.st_mode),
+            (st.st_mode & 0222) != 0};
+    }
+
+    void remove(const std::string& path) override {
+        if (::unlink(path.c_str()) == 0) return;
+        int error = errno;
+        if (error == EACCES || error == EPERM) throw FsFailure{FsFault::AccessDenied};
+        throw FsFailure{openFault(error, path)};
+    }
+
+    std::optional<std::string> currentDirectory(char) override {
+        std::vector<char> buffer(256);
+        while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+            if (errno != ERANGE) return std::nullopt;
+            buffer.resize(buffer.size() * 2);
+        }
+        return std::string(buffer.data());
+    }
+
+    std::size_t maxPathLength() const override { return PATH_MAX - 1; }
+};
+
+}  // namespace
 
 FileSystem& systemFileSystem() {
     static PosixFileSystem instance;

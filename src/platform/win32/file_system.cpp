@@ -1,4 +1,4 @@
-#include "platform/win32/file_system.h"
+#include "platform/file_system.h"
 
 #include <windows.h>
 
@@ -140,161 +140,165 @@ FileIdentity identityOf(HANDLE handle) {
 
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
+// FileSystem over the Windows API: every transfer names its offset, and both
+// channels of a book share it for reading and writing.
+class Win32FileSystem final : public FileSystem {
+  public:
+    PathRules pathRules() const override { return {true, '\\'}; }
+
+    FileHandle open(const std::string& path, Access access) override {
+        DWORD rights = access == Access::ReadWrite   ? GENERIC_READ | GENERIC_WRITE
+                       : access == Access::WriteOnly ? GENERIC_WRITE
+                                                     : GENERIC_READ;
+        HANDLE h = CreateFileW(systemPath(path).c_str(), rights, shareAll, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) failOn(path);
+        // Devices (CON, NUL, COM1 and the like) are not files to patch.
+        if (GetFileType(h) != FILE_TYPE_DISK) {
+            CloseHandle(h);
+            throw FsFailure{FsFault::NotRegularFile};
+        }
+        return reinterpret_cast<FileHandle>(h);
+    }
+
+    FileHandle create(const std::string& path) override {
+        HANDLE h = CreateFileW(systemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, shareAll,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) return reinterpret_cast<FileHandle>(h);
+        DWORD error = GetLastError();
+        if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ||
+            error == ERROR_CANNOT_MAKE)
+            throw FsFailure{FsFault::DirectoryFull};
+        failOn(path);
+    }
+
+    void close(FileHandle handle) override {
+        if (!CloseHandle(native(handle))) fail();
+    }
+
+    std::size_t readAt(FileHandle handle, std::uint64_t offset,
+                       std::span<std::uint8_t> buffer) override {
+        std::size_t done = 0;
+        while (done < buffer.size()) {
+            OVERLAPPED o = at(offset + done);
+            DWORD got = 0;
+            if (!ReadFile(native(handle), buffer.data() + done,
+                          static_cast<DWORD>(buffer.size() - done), &got, &o)) {
+                DWORD error = GetLastError();
+                if (error == ERROR_HANDLE_EOF) break;
+                throw FsFailure{faultOf(error), done};
+            }
+            if (got == 0) break;
+            done += got;
+        }
+        return done;
+    }
+
+    std::size_t writeAt(FileHandle handle, std::uint64_t offset,
+                        std::span<const std::uint8_t> bytes) override {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            OVERLAPPED o = at(offset + done);
+            DWORD put = 0;
+            if (!WriteFile(native(handle), bytes.data() + done,
+                           static_cast<DWORD>(bytes.size() - done), &put, &o)) {
+                DWORD error = GetLastError();
+                if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) break;
+                throw FsFailure{faultOf(error), done};
+            }
+            if (put == 0) break;
+            done += put;
+        }
+        return done;
+    }
+
+    void sync(FileHandle handle) override {
+        if (!FlushFileBuffers(native(handle))) {
+            FsFault fault = faultOf(GetLastError());
+            throw FsFailure{fault == FsFault::DeviceIo ? fault : FsFault::Other};
+        }
+    }
+
+    FileExtent extent(FileHandle handle) override {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!GetFileInformationByHandle(native(handle), &info)) fail();
+        return {(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                (info.dwFileAttributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0};
+    }
+
+    // The system sets no space aside for a range without writing it: the writes
+    // themselves tell when the disk is full.
+    void reserve(FileHandle, std::uint64_t, std::uint64_t) override {}
+
+    // Byte-range locks here are mandatory: a lock on the book's own bytes would
+    // also bar the process's other handle from reading them. So every run locks
+    // the same byte far past the end of any book, which no read or write touches.
+    void lockExclusive(FileHandle handle) override {
+        constexpr std::uint64_t lockByte = std::uint64_t{1} << 62;
+        OVERLAPPED o = at(lockByte);
+        if (LockFileEx(native(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                       &o))
+            return;
+        DWORD error = GetLastError();
+        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return;
+        throw FsFailure{faultOf(error)};
+    }
+
+    FileIdentity identity(FileHandle handle) override { return identityOf(native(handle)); }
+
+    std::optional<FileStatus> status(const std::string& path) override {
+        std::wstring wide = systemPath(path);
+        DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+        FileStatus status;
+        // Hidden and system files are not ordinary files to the lookup.
+        status.regular = !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
+                                         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+        status.writable = !(attributes & FILE_ATTRIBUTE_READONLY);
+        HANDLE h = CreateFileW(wide.c_str(), 0, shareAll | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            try {
+                status.identity = identityOf(h);
+            } catch (const FsFailure&) {
+            }
+            CloseHandle(h);
+        }
+        return status;
+    }
+
+    void remove(const std::string& path) override {
+        if (!DeleteFileW(systemPath(path).c_str())) failOn(path);
+    }
+
+    std::optional<char> currentDrive() override {
+        auto directory = processDirectory();
+        if (!directory || directory->size() < 2 || (*directory)[1] != L':') return std::nullopt;
+        return static_cast<char>(std::towupper((*directory)[0]));
+    }
+
+    std::optional<std::string> currentDirectory(char drive) override {
+        std::optional<std::wstring> directory;
+        if (drive == 0) {
+            directory = processDirectory();
+        } else {
+            wchar_t root[] = {static_cast<wchar_t>(drive), L':', L'\\', 0};
+            if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) return std::nullopt;
+            const wchar_t here[] = {static_cast<wchar_t>(drive), L':', L'.', 0};
+            directory = askSized([&](wchar_t* buffer, DWORD size) {
+                return GetFullPathNameW(here, size, buffer, nullptr);
+            });
+        }
+        if (!directory) return std::nullopt;
+        return bytesFromWide(*directory);
+    }
+
+    // The system's 32,767 characters with the terminator, less the six that the
+    // long form of a share's path adds (\\?\UNC\ for \\).
+    std::size_t maxPathLength() const override { return 32767 - 1 - 6; }
+};
+
 }  // namespace
-
-FileHandle Win32FileSystem::open(const std::string& path, Access access) {
-    DWORD rights = access == Access::ReadWrite   ? GENERIC_READ | GENERIC_WRITE
-                   : access == Access::WriteOnly ? GENERIC_WRITE
-                                                 : GENERIC_READ;
-    HANDLE h = CreateFileW(systemPath(path).c_str(), rights, shareAll, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) failOn(path);
-    // Devices (CON, NUL, COM1 and the like) are not files to patch.
-    if (GetFileType(h) != FILE_TYPE_DISK) {
-        CloseHandle(h);
-        throw FsFailure{FsFault::NotRegularFile};
-    }
-    return reinterpret_cast<FileHandle>(h);
-}
-
-FileHandle Win32FileSystem::create(const std::string& path) {
-    HANDLE h = CreateFileW(systemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, shareAll,
-                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) return reinterpret_cast<FileHandle>(h);
-    DWORD error = GetLastError();
-    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_CANNOT_MAKE)
-        throw FsFailure{FsFault::DirectoryFull};
-    failOn(path);
-}
-
-void Win32FileSystem::close(FileHandle handle) {
-    if (!CloseHandle(native(handle))) fail();
-}
-
-std::size_t Win32FileSystem::readAt(FileHandle handle, std::uint64_t offset,
-                                    std::span<std::uint8_t> buffer) {
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-        OVERLAPPED o = at(offset + done);
-        DWORD got = 0;
-        if (!ReadFile(native(handle), buffer.data() + done,
-                      static_cast<DWORD>(buffer.size() - done), &got, &o)) {
-            DWORD error = GetLastError();
-            if (error == ERROR_HANDLE_EOF) break;
-            throw FsFailure{faultOf(error), done};
-        }
-        if (got == 0) break;
-        done += got;
-    }
-    return done;
-}
-
-std::size_t Win32FileSystem::writeAt(FileHandle handle, std::uint64_t offset,
-                                     std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        OVERLAPPED o = at(offset + done);
-        DWORD put = 0;
-        if (!WriteFile(native(handle), bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
-                       &put, &o)) {
-            DWORD error = GetLastError();
-            if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) break;
-            throw FsFailure{faultOf(error), done};
-        }
-        if (put == 0) break;
-        done += put;
-    }
-    return done;
-}
-
-void Win32FileSystem::sync(FileHandle handle) {
-    if (!FlushFileBuffers(native(handle))) {
-        FsFault fault = faultOf(GetLastError());
-        throw FsFailure{fault == FsFault::DeviceIo ? fault : FsFault::Other};
-    }
-}
-
-FileExtent Win32FileSystem::extent(FileHandle handle) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(native(handle), &info)) fail();
-    return {(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
-            (info.dwFileAttributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0};
-}
-
-// The system sets no space aside for a range without writing it: the writes
-// themselves tell when the disk is full.
-void Win32FileSystem::reserve(FileHandle, std::uint64_t, std::uint64_t) {}
-
-// Byte-range locks here are mandatory: a lock on the book's own bytes would
-// also bar the process's other handle from reading them. So every run locks
-// the same byte far past the end of any book, which no read or write touches.
-void Win32FileSystem::lockExclusive(FileHandle handle) {
-    constexpr std::uint64_t lockByte = std::uint64_t{1} << 62;
-    OVERLAPPED o = at(lockByte);
-    if (LockFileEx(native(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                   &o))
-        return;
-    DWORD error = GetLastError();
-    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return;
-    throw FsFailure{faultOf(error)};
-}
-
-FileIdentity Win32FileSystem::identity(FileHandle handle) {
-    return identityOf(native(handle));
-}
-
-std::optional<FileStatus> Win32FileSystem::status(const std::string& path) {
-    std::wstring wide = systemPath(path);
-    DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
-    FileStatus status;
-    // Hidden and system files are not ordinary files to the lookup.
-    status.regular = !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
-                                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
-    status.writable = !(attributes & FILE_ATTRIBUTE_READONLY);
-    HANDLE h = CreateFileW(wide.c_str(), 0, shareAll | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        try {
-            status.identity = identityOf(h);
-        } catch (const FsFailure&) {
-        }
-        CloseHandle(h);
-    }
-    return status;
-}
-
-void Win32FileSystem::remove(const std::string& path) {
-    if (!DeleteFileW(systemPath(path).c_str())) failOn(path);
-}
-
-std::optional<char> Win32FileSystem::currentDrive() {
-    auto directory = processDirectory();
-    if (!directory || directory->size() < 2 || (*directory)[1] != L':') return std::nullopt;
-    return static_cast<char>(std::towupper((*directory)[0]));
-}
-
-std::optional<std::string> Win32FileSystem::currentDirectory(char drive) {
-    std::optional<std::wstring> directory;
-    if (drive == 0) {
-        directory = processDirectory();
-    } else {
-        wchar_t root[] = {static_cast<wchar_t>(drive), L':', L'\\', 0};
-        if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) return std::nullopt;
-        const wchar_t here[] = {static_cast<wchar_t>(drive), L':', L'.', 0};
-        directory = askSized([&](wchar_t* buffer, DWORD size) {
-            return GetFullPathNameW(here, size, buffer, nullptr);
-        });
-    }
-    if (!directory) return std::nullopt;
-    return bytesFromWide(*directory);
-}
-
-// The system's 32,767 characters with the terminator, less the six that the
-// long form of a share's path adds (\\?\UNC\ for \\).
-std::size_t Win32FileSystem::maxPathLength() const {
-    return 32767 - 1 - 6;
-}
 
 FileSystem& systemFileSystem() {
     static Win32FileSystem instance;
