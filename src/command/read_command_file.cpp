@@ -1,5 +1,7 @@
 #include "command/command_file.h"
 
+#include <string_view>
+
 #include "support/numbers.h"
 
 namespace quillfader {
@@ -8,9 +10,26 @@ namespace {
 constexpr int channelNumber = 1;
 constexpr int valueBytes = 999;
 
-Text nameValue(const Text& line, Where where) {
-    return trimLeadingBlanks(trimTrailingBlanks(takeFrom(line, 9, valueBytes, where), where),
-                             where);
+// A line's key: its first bytes, which the value follows.
+struct Key {
+    std::string_view text;
+    bool opens(const Text& line, Where where) const {
+        return textEquals(takeFirst(line, length(), where), Text(text));
+    }
+    // The bytes after the key, at most valueBytes of them.
+    Text value(const Text& line, Where where) const {
+        return takeFrom(line, length() + 1, valueBytes, where);
+    }
+    int length() const { return static_cast<int>(text.size()); }
+};
+
+constexpr Key oldName{"OldName="};
+constexpr Key newName{"NewName="};
+constexpr Key taggedObjs{"TaggedObjs="};
+constexpr Key message{"Message="};
+
+Text nameValue(const Key& key, const Text& line, Where where) {
+    return trimLeadingBlanks(trimTrailingBlanks(key.value(line, where), where), where);
 }
 
 }  // namespace
@@ -22,16 +41,15 @@ CommandFileStatus readCommandFile(ChannelTable& channels, CommandFile& record, W
 
     while (!channels.atEndOfLines(channelNumber, where)) {
         Text line = channels.readLine(channelNumber, where);
-        Text key8 = takeFirst(line, 8, where);
-        if (textEquals(key8, "OldName=")) {
-            record.OldName = nameValue(line, where);
-        } else if (textEquals(key8, "NewName=")) {
-            record.NewName = nameValue(line, where);
-        } else if (textEquals(takeFirst(line, 11, where), "TaggedObjs=")) {
+        if (oldName.opens(line, where)) {
+            record.OldName = nameValue(oldName, line, where);
+        } else if (newName.opens(line, where)) {
+            record.NewName = nameValue(newName, line, where);
+        } else if (taggedObjs.opens(line, where)) {
             record.TaggedObjs =
-                roundToInt32(readNumber(takeFrom(line, 12, valueBytes, where), where), where);
-        } else if (textEquals(key8, "Message=")) {
-            record.Message = nameValue(line, where);
+                roundToInt32(readNumber(taggedObjs.value(line, where), where), where);
+        } else if (message.opens(line, where)) {
+            record.Message = nameValue(message, line, where);
         }
     }
     if (textEquals(record.OldName, record.NewName)) return CommandFileStatus::SameNames;

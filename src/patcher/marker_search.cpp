@@ -13,6 +13,10 @@ namespace quillfader {
 namespace {
 
 constexpr auto markerLength = static_cast<std::ptrdiff_t>(tagMarkerLength);
+// The marker's bytes that pick the places to compare in full: its first,
+// its third and its last.
+constexpr std::ptrdiff_t third = 2;
+constexpr std::ptrdiff_t last = markerLength - 1;
 
 bool markerAt(const std::uint8_t* at, const std::uint8_t* marker) {
     return std::memcmp(at, marker, markerLength) == 0;
@@ -23,11 +27,17 @@ bool markerAt(const std::uint8_t* at, const std::uint8_t* marker) {
 const std::uint8_t* findOneByOne(const std::uint8_t* from, const std::uint8_t* end,
                                  const std::uint8_t* marker) {
     for (; end - from >= markerLength; ++from)
-        if (from[9] == marker[9] && from[0] == marker[0] && markerAt(from, marker)) return from;
+        if (from[last] == marker[last] && from[0] == marker[0] && markerAt(from, marker))
+            return from;
     return nullptr;
 }
 
 #if QUILLFADER_X86_64
+
+// The vector searches take this many places at a time: two SSE2 registers'
+// worth, or one of AVX2.
+constexpr std::ptrdiff_t block = sizeof(__m256i);
+constexpr std::ptrdiff_t halfBlock = sizeof(__m128i);
 
 // The places among `candidates` (one bit per place from `at`) where the whole
 // marker stands.
@@ -42,24 +52,26 @@ const std::uint8_t* confirmed(const std::uint8_t* at, Mask candidates, const std
 
 // Sixteen places at a time, by their first, third and last bytes; SSE2 is
 // part of every x86-64 processor.
-unsigned sse2Candidates(const std::uint8_t* at, __m128i first, __m128i third, __m128i last) {
+unsigned sse2Candidates(const std::uint8_t* at, __m128i first, __m128i thirdByte,
+                        __m128i lastByte) {
     auto load = [](const std::uint8_t* p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     };
     __m128i hits =
-        _mm_and_si128(_mm_cmpeq_epi8(load(at), first), _mm_cmpeq_epi8(load(at + 2), third));
-    hits = _mm_and_si128(hits, _mm_cmpeq_epi8(load(at + 9), last));
+        _mm_and_si128(_mm_cmpeq_epi8(load(at), first), _mm_cmpeq_epi8(load(at + third), thirdByte));
+    hits = _mm_and_si128(hits, _mm_cmpeq_epi8(load(at + last), lastByte));
     return static_cast<unsigned>(_mm_movemask_epi8(hits));
 }
 
 const std::uint8_t* findSse2(const std::uint8_t* from, const std::uint8_t* end,
                              const std::uint8_t* marker) {
     const __m128i first = _mm_set1_epi8(static_cast<char>(marker[0]));
-    const __m128i third = _mm_set1_epi8(static_cast<char>(marker[2]));
-    const __m128i last = _mm_set1_epi8(static_cast<char>(marker[9]));
-    for (; end - from >= 32 + 9; from += 32) {
-        unsigned candidates = sse2Candidates(from, first, third, last) |
-                              sse2Candidates(from + 16, first, third, last) << 16;
+    const __m128i thirdByte = _mm_set1_epi8(static_cast<char>(marker[third]));
+    const __m128i lastByte = _mm_set1_epi8(static_cast<char>(marker[last]));
+    for (; end - from >= block + last; from += block) {
+        unsigned candidates = sse2Candidates(from, first, thirdByte, lastByte) |
+                              sse2Candidates(from + halfBlock, first, thirdByte, lastByte)
+                                  << halfBlock;
         if (candidates)
             if (const std::uint8_t* found = confirmed(from, candidates, marker)) return found;
     }
@@ -71,15 +83,15 @@ __attribute__((target("avx2"))) const std::uint8_t* findAvx2(const std::uint8_t*
                                                              const std::uint8_t* end,
                                                              const std::uint8_t* marker) {
     const __m256i first = _mm256_set1_epi8(static_cast<char>(marker[0]));
-    const __m256i third = _mm256_set1_epi8(static_cast<char>(marker[2]));
-    const __m256i last = _mm256_set1_epi8(static_cast<char>(marker[9]));
-    for (; end - from >= 32 + 9; from += 32) {
-        __m256i bytes0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-        __m256i bytes2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 2));
-        __m256i bytes9 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 9));
-        __m256i hits =
-            _mm256_and_si256(_mm256_cmpeq_epi8(bytes0, first), _mm256_cmpeq_epi8(bytes2, third));
-        hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(bytes9, last));
+    const __m256i thirdByte = _mm256_set1_epi8(static_cast<char>(marker[third]));
+    const __m256i lastByte = _mm256_set1_epi8(static_cast<char>(marker[last]));
+    for (; end - from >= block + last; from += block) {
+        __m256i firsts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        __m256i thirds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + third));
+        __m256i lasts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + last));
+        __m256i hits = _mm256_and_si256(_mm256_cmpeq_epi8(firsts, first),
+                                        _mm256_cmpeq_epi8(thirds, thirdByte));
+        hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(lasts, lastByte));
         auto candidates = static_cast<unsigned>(_mm256_movemask_epi8(hits));
         if (candidates)
             if (const std::uint8_t* found = confirmed(from, candidates, marker)) return found;
