@@ -43,8 +43,8 @@ void scanInMemory(ChannelTable& channels, DryFileSystem& fs, const Text& name, c
     report.targetOpened = true;
     report.targetCreated = !fs.created().empty();
     channels.open(writeChannel, name, ChannelMode::Byte);
-    const FileIdentity book = channels.channel(readChannel).identity;
-    if (channels.channel(writeChannel).identity != book) throw RunError(err::PathFileAccessError);
+    const FileIdentity book = channels.identity(readChannel);
+    if (channels.identity(writeChannel) != book) throw RunError(err::PathFileAccessError);
     report.targetSize = report.sizeAfter = channels.extent(readChannel).size;
     PatchesInMemory patches(fs, book, message, report.scripts);
     TaggedScriptScanner().scan(channels, readChannel, patches);
