@@ -3,7 +3,7 @@
 #include "driver/run_process.h"
 #include "platform/process_signals.h"
 #include "platform/standard_descriptors.h"
-#include "platform/terminal.h"
+#include "platform/terminal_devices.h"
 #ifdef _WIN32
 #include "console/pc_console_terminal.h"
 #else

@@ -12,7 +12,7 @@ cd "$src" || exit 2
 # interfaces count: the files at its top.
 levels=(
   "platform"
-  "support"
+  "runtime"
   "patcher command console"
   "driver checker"
 )

@@ -2,7 +2,7 @@
 
 #include "checker/dry_file_system.h"
 #include "patcher/tagged_script_scanner.h"
-#include "support/numbers.h"
+#include "runtime/numbers.h"
 
 namespace quillfader {
 namespace {

@@ -1,6 +1,6 @@
 #include "checker/report_text.h"
 
-#include "support/run_error.h"
+#include "runtime/run_error.h"
 
 namespace quillfader {
 namespace {

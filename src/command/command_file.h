@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "support/channel_table.h"
+#include "runtime/channel_table.h"
 
 namespace quillfader {
 

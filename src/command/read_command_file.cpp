@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "support/numbers.h"
+#include "runtime/numbers.h"
 
 namespace quillfader {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/terminal.h"
+#include "console/screen_terminal.h"
 
 namespace quillfader {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal.h"
+#include "console/screen_terminal.h"
 
 namespace quillfader {
 

@@ -6,8 +6,8 @@
 
 #include "console/ansi_key_decoder.h"
 #include "console/ansi_screen_writer.h"
-#include "console/terminal.h"
-#include "platform/terminal.h"
+#include "console/screen_terminal.h"
+#include "platform/terminal_devices.h"
 
 namespace quillfader {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "console/terminal.h"
+#include "console/screen_terminal.h"
 
 namespace quillfader {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "support/numbers.h"
-#include "support/run_error.h"
+#include "runtime/numbers.h"
+#include "runtime/run_error.h"
 
 namespace quillfader {
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "console/screen_presenter.h"
-#include "console/terminal.h"
+#include "console/screen_terminal.h"
 #include "platform/clock.h"
 #include "platform/standard_streams.h"
-#include "support/text.h"
+#include "runtime/text.h"
 
 namespace quillfader {
 

@@ -2,10 +2,10 @@
 // when that is not the terminal.
 #pragma once
 
-#include "console/terminal.h"
+#include "console/screen_terminal.h"
 #include "platform/standard_streams.h"
-#include "support/safe_points.h"
-#include "support/text.h"
+#include "runtime/safe_points.h"
+#include "runtime/text.h"
 
 namespace quillfader {
 

@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "console/terminal.h"
-#include "platform/terminal.h"
+#include "console/screen_terminal.h"
+#include "platform/terminal_devices.h"
 
 namespace quillfader {
 

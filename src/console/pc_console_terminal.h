@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "console/terminal.h"
-#include "platform/terminal.h"
+#include "console/screen_terminal.h"
+#include "platform/terminal_devices.h"
 
 namespace quillfader {
 

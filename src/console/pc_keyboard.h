@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "console/terminal.h"
-#include "support/text.h"
+#include "console/screen_terminal.h"
+#include "runtime/text.h"
 
 namespace quillfader {
 

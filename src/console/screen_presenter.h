@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "console/terminal.h"
+#include "console/screen_terminal.h"
 #include "platform/clock.h"
 
 namespace quillfader {

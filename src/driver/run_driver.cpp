@@ -3,8 +3,8 @@
 #include "console/screens.h"
 #include "patcher/script_blanker.h"
 #include "patcher/tagged_script_scanner.h"
-#include "support/numbers.h"
-#include "support/run_error.h"
+#include "runtime/numbers.h"
+#include "runtime/run_error.h"
 
 namespace quillfader {
 namespace {

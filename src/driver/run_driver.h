@@ -8,8 +8,8 @@
 #include "command/command_file.h"
 #include "console/console_screen.h"
 #include "console/key_source.h"
-#include "support/channel_table.h"
-#include "support/safe_points.h"
+#include "runtime/channel_table.h"
+#include "runtime/safe_points.h"
 
 namespace quillfader {
 

@@ -11,7 +11,7 @@
 #include "console/key_source.h"
 #include "console/screens.h"
 #include "driver/run_driver.h"
-#include "support/safe_points.h"
+#include "runtime/safe_points.h"
 
 namespace quillfader {
 namespace {

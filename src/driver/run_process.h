@@ -5,12 +5,12 @@
 #include <functional>
 #include <memory>
 
-#include "console/terminal.h"
+#include "console/screen_terminal.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/process_signals.h"
 #include "platform/standard_streams.h"
-#include "support/run_error.h"
+#include "runtime/run_error.h"
 
 namespace quillfader {
 

@@ -10,7 +10,7 @@
 
 #include "patcher/find_handler.h"
 #include "patcher/write_run.h"
-#include "support/channel_table.h"
+#include "runtime/channel_table.h"
 
 namespace quillfader {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "support/text.h"
+#include "runtime/text.h"
 
 namespace quillfader {
 

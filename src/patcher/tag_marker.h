@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "support/text.h"
+#include "runtime/text.h"
 
 namespace quillfader {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "patcher/find_handler.h"
-#include "support/channel_table.h"
+#include "runtime/channel_table.h"
 
 namespace quillfader {
 

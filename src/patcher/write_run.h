@@ -16,7 +16,7 @@
 
 #include "patcher/book_bytes.h"
 #include "patcher/script_patch.h"
-#include "support/channel_table.h"
+#include "runtime/channel_table.h"
 
 namespace quillfader {
 

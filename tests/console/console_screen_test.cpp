@@ -9,7 +9,7 @@
 #include "platform/fake_clock.h"
 #include "platform/fake_signals.h"
 #include "platform/fake_streams.h"
-#include "support/numbers.h"
+#include "runtime/numbers.h"
 
 namespace quillfader {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/terminal.h"
+#include "console/screen_terminal.h"
 
 namespace quillfader::testing {
 

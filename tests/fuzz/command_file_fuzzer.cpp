@@ -5,7 +5,7 @@
 #include <set>
 
 #include "command/command_file.h"
-#include "support/run_error.h"
+#include "runtime/run_error.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "support/numbers.h"
-#include "support/run_error.h"
+#include "runtime/numbers.h"
+#include "runtime/run_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quillfader;

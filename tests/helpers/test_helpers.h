@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/run_error.h"
+#include "runtime/run_error.h"
 
 namespace quillfader::testing {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "support/channel_table.h"
+#include "runtime/channel_table.h"
 
 namespace quillfader::testing {
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "patcher/tag_marker.h"
-#include "support/channel_table.h"
+#include "runtime/channel_table.h"
 
 namespace quillfader::testing {
 

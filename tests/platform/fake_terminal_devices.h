@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal.h"
+#include "platform/terminal_devices.h"
 
 namespace quillfader::testing {
 

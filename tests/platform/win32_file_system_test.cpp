@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "helpers/test_helpers.h"
-#include "support/channel_table.h"
+#include "runtime/channel_table.h"
 
 namespace quillfader {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "platform/posix/system_call.h"
 #include "platform/posix/terminal_signals.h"
-#include "platform/terminal.h"
+#include "platform/terminal_devices.h"
 
 namespace quillfader {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/terminal.h"
+#include "platform/terminal_devices.h"
 #include "platform/win32/console_events.h"
 
 namespace quillfader {

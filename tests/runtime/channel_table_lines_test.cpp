@@ -1,5 +1,5 @@
 // Reading lines from a channel opened in line-reading mode.
-#include "support/channel_table.h"
+#include "runtime/channel_table.h"
 
 #include <gtest/gtest.h>
 

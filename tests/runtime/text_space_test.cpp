@@ -6,7 +6,7 @@
 #include <new>
 
 #include "helpers/test_helpers.h"
-#include "support/text.h"
+#include "runtime/text.h"
 
 namespace {
 bool failAllocations = false;

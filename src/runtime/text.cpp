@@ -1,8 +1,8 @@
-#include "support/text.h"
+#include "runtime/text.h"
 
 #include <new>
 
-#include "support/run_error.h"
+#include "runtime/run_error.h"
 
 namespace quillfader {
 

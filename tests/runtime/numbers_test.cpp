@@ -1,4 +1,4 @@
-#include "support/numbers.h"
+#include "runtime/numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "helpers/test_helpers.h"
 #include "platform/faulty_file_system.h"
-#include "support/canonical_path.h"
+#include "runtime/canonical_path.h"
 
 namespace quillfader {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "support/text.h"
+#include "runtime/text.h"
 
 namespace quillfader {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "support/where.h"
+#include "runtime/where.h"
 
 namespace quillfader {
 

@@ -1,11 +1,11 @@
-#include "support/numbers.h"
+#include "runtime/numbers.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "support/run_error.h"
+#include "runtime/run_error.h"
 
 namespace quillfader {
 namespace {

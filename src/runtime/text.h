@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/where.h"
+#include "runtime/where.h"
 
 namespace quillfader {
 

@@ -1,4 +1,4 @@
-#include "support/canonical_path.h"
+#include "runtime/canonical_path.h"
 
 #include <gtest/gtest.h>
 

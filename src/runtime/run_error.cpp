@@ -1,4 +1,4 @@
-#include "support/run_error.h"
+#include "runtime/run_error.h"
 
 #include <array>
 #include <utility>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/terminal.h"
+#include "platform/terminal_devices.h"
 
 namespace quillfader {
 

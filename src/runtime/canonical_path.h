@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/file_system.h"
-#include "support/text.h"
+#include "runtime/text.h"
 
 namespace quillfader {
 

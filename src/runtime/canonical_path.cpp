@@ -1,4 +1,4 @@
-#include "support/canonical_path.h"
+#include "runtime/canonical_path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/run_error.h"
+#include "runtime/run_error.h"
 
 namespace quillfader {
 namespace {

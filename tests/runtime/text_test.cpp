@@ -1,4 +1,4 @@
-#include "support/text.h"
+#include "runtime/text.h"
 
 #include <gtest/gtest.h>
 

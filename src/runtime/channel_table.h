@@ -9,9 +9,9 @@
 #include <span>
 
 #include "platform/file_system.h"
-#include "support/canonical_path.h"
-#include "support/run_error.h"
-#include "support/text.h"
+#include "runtime/canonical_path.h"
+#include "runtime/run_error.h"
+#include "runtime/text.h"
 
 namespace quillfader {
 

@@ -1,4 +1,4 @@
-#include "support/channel_table.h"
+#include "runtime/channel_table.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
