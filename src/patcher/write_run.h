@@ -4,7 +4,7 @@
 // none of the scripts touches.
 //
 // The system may cut a write short at any page boundary when the process is
-// killed, so the run goes out in pieces from its last byte to its first, cut
+// killed, so the run goes out in parts from its last byte to its first, cut
 // at each page boundary that falls inside a script: a script's head (its
 // length word and marker, where its patch begins) is written after its tail,
 // and wherever the writing stops, every script is whole, untouched, or still
@@ -38,7 +38,7 @@ class WriteRun {
     // Adds script number `script`'s patch, its zeros and its stamp in one.
     void add(std::size_t script, const ScriptPatch& patch, const BookBytes& book);
     // Writes the run as above. The bytes from `fileEnd` on lengthen the
-    // file, so they go out first in a piece of their own: a file-size limit
+    // file, so they go out first in a part of their own: a file-size limit
     // or a full disk then stops the run before any script's head is written.
     // When a write fails its error is raised with `unwritten` set to the
     // number of the run's scripts that are not whole in the book.
@@ -53,7 +53,7 @@ class WriteRun {
         std::int64_t end;
         std::size_t number;
     };
-    // Where the pieces meet, in order, the run's start first.
+    // Where the parts meet, in order, the run's start first.
     std::vector<std::int64_t> cuts(std::int64_t fileEnd) const;
     std::size_t notWhole(std::int64_t writtenFrom, std::int64_t writtenTo,
                          std::int64_t restFrom) const;
