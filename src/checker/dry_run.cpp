@@ -1,14 +1,13 @@
 #include "checker/dry_run.h"
 
 #include "checker/dry_file_system.h"
+#include "command/run_end_texts.h"
 #include "patcher/tagged_script_scanner.h"
-#include "runtime/numbers.h"
+#include "patcher/target_book.h"
 
 namespace quillfader {
 namespace {
 
-constexpr int readChannel = 1;
-constexpr int writeChannel = 2;
 // Records each find and lays its patch over the book in memory, where the
 // scan's later reads meet it as they would meet the run's writes. A patch
 // that the run could not write, past the channel's last position, needs no
@@ -39,22 +38,13 @@ class PatchesInMemory : public FindHandler {
 // Opens the book twice as the run does, and scans it with the patches in memory.
 void scanInMemory(ChannelTable& channels, DryFileSystem& fs, const Text& name, const Text& message,
                   DryRun& report) {
-    channels.open(readChannel, name, ChannelMode::Byte);
+    openTargetBook(channels, name);
     report.targetOpened = true;
     report.targetCreated = !fs.created().empty();
-    channels.open(writeChannel, name, ChannelMode::Byte);
-    const FileIdentity book = channels.identity(readChannel);
-    if (channels.identity(writeChannel) != book) throw RunError(err::PathFileAccessError);
-    report.targetSize = report.sizeAfter = channels.extent(readChannel).size;
-    PatchesInMemory patches(fs, book, message, report.scripts);
-    TaggedScriptScanner().scan(channels, readChannel, patches);
-    report.sizeAfter = channels.extent(readChannel).size;
-}
-
-Text mismatchText(const DryRun& report) {
-    return "Book '" + report.command.NewName + "' may be corrupt.\r" + "The Toolbook pass tagged" +
-           numberText(report.command.TaggedObjs) + " scripts, but this pass modified" +
-           numberText(static_cast<std::int32_t>(report.scripts.size())) + " tags.";
+    report.targetSize = report.sizeAfter = channels.extent(scanChannel).size;
+    PatchesInMemory patches(fs, channels.identity(scanChannel), message, report.scripts);
+    TaggedScriptScanner().scan(channels, scanChannel, patches);
+    report.sizeAfter = channels.extent(scanChannel).size;
 }
 
 DryRun& onErrorScreen(DryRun& report, const Text& text) {
@@ -73,14 +63,14 @@ DryRun dryRun(FileSystem& system) {
     try {
         switch (readCommandFile(channels, report.command)) {
             case CommandFileStatus::BadHeader:
-                return onErrorScreen(report, "Invalid Quillfader Command File.");
+                return onErrorScreen(report, badHeaderText);
             case CommandFileStatus::SameNames:
-                return onErrorScreen(report, "The Source and Target file names MUST BE DIFFERENT.");
+                return onErrorScreen(report, sameNamesText);
             case CommandFileStatus::Ok:
                 break;
         }
     } catch (const RunError&) {
-        return onErrorScreen(report, "This program was not launched from ToolBook.");
+        return onErrorScreen(report, notLaunchedText);
     }
     report.commandFileRead = true;
     try {
@@ -95,7 +85,8 @@ DryRun dryRun(FileSystem& system) {
     }
     report.concerns = report.command.NewName;
     if (report.command.TaggedObjs != static_cast<std::int64_t>(report.scripts.size()))
-        return onErrorScreen(report, mismatchText(report));
+        return onErrorScreen(
+            report, mismatchText(report.command, static_cast<std::int32_t>(report.scripts.size())));
     return report;
 }
 

@@ -1,16 +1,15 @@
 #include "driver/run_driver.h"
 
+#include "command/run_end_texts.h"
 #include "console/screens.h"
 #include "patcher/script_blanker.h"
 #include "patcher/tagged_script_scanner.h"
+#include "patcher/target_book.h"
 #include "runtime/numbers.h"
 #include "runtime/run_error.h"
 
 namespace quillfader {
 namespace {
-
-constexpr int readChannel = 1;
-constexpr int writeChannel = 2;
 
 // Hands the finds on to the blanker. Once it has made every queued write,
 // each script found is wholly written and the rest untouched: a safe point,
@@ -45,14 +44,14 @@ void RunDriver::run() {
     try {
         switch (readCommandFile(channels_, commandFile_)) {
             case CommandFileStatus::BadHeader:
-                return endOnErrorScreen("Invalid Quillfader Command File.");
+                return endOnErrorScreen(badHeaderText);
             case CommandFileStatus::SameNames:
-                return endOnErrorScreen("The Source and Target file names MUST BE DIFFERENT.");
+                return endOnErrorScreen(sameNamesText);
             case CommandFileStatus::Ok:
                 break;
         }
     } catch (const RunError&) {
-        return endOnErrorScreen("This program was not launched from ToolBook.");
+        return endOnErrorScreen(notLaunchedText);
     }
 
     patchTargetBook();
@@ -62,41 +61,25 @@ void RunDriver::run() {
         channels_.closeAll();
         return;
     }
-    endOnErrorScreen(mismatchText());
+    endOnErrorScreen(mismatchText(commandFile_, modified_));
 }
 
 void RunDriver::patchTargetBook() {
     const bool zeroLengthWord = textEquals(commandFile_.Message, "");
-    channels_.open(readChannel, commandFile_.NewName, ChannelMode::Byte);
-    channels_.open(writeChannel, commandFile_.NewName, ChannelMode::Byte);
-    // The name was looked up twice: if another file took it in between, the
-    // scan would read one file and the blanking write into the other.
-    if (channels_.identity(readChannel) != channels_.identity(writeChannel))
-        throw RunError(err::PathFileAccessError);
+    openTargetBook(channels_, commandFile_.NewName);
     // One run per book at a time: a second launch must not write its stale
     // copy of the bytes between nearby scripts over this run's patches.
-    channels_.lock(writeChannel);
+    channels_.lock(blankChannel);
     // Each script is counted and shown once its bytes are in the book.
     const Text taggedObjs = numberText(commandFile_.TaggedObjs);
-    ScriptBlanker blanker(channels_, writeChannel, commandFile_.Message, zeroLengthWord, [&] {
+    ScriptBlanker blanker(channels_, blankChannel, commandFile_.Message, zeroLengthWord, [&] {
         ++modified_;
         showProgressLine(screen_, modified_, taggedObjs);
     });
     SettledAtSafePoints settled(blanker, safePoints_);
-    TaggedScriptScanner().scan(channels_, readChannel, settled);
+    TaggedScriptScanner().scan(channels_, scanChannel, settled);
     // A deleted command file must always mean a finished patch on the disk.
-    channels_.sync(writeChannel);
-}
-
-Text RunDriver::mismatchText() const {
-    Text text = joinText("Book '", commandFile_.NewName);
-    text = joinText(text, "' may be corrupt.");
-    text = joinText(text, charOfCode(13));
-    text = joinText(text, "The Toolbook pass tagged");
-    text = joinText(text, numberText(commandFile_.TaggedObjs));
-    text = joinText(text, " scripts, but this pass modified");
-    text = joinText(text, numberText(modified_));
-    return joinText(text, " tags.");
+    channels_.sync(blankChannel);
 }
 
 void RunDriver::endOnErrorScreen(const Text& errorText) {

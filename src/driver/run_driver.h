@@ -27,7 +27,6 @@ class RunDriver {
     // Shows the error screen, waits for a key and ends the run.
     void endOnErrorScreen(const Text& errorText);
     void patchTargetBook();
-    Text mismatchText() const;
 
     ConsoleScreen& screen_;
     KeySource& keys_;

@@ -1,0 +1,12 @@
+#include "patcher/target_book.h"
+
+namespace quillfader {
+
+void openTargetBook(ChannelTable& channels, const Text& name, Where where) {
+    channels.open(scanChannel, name, ChannelMode::Byte, where);
+    channels.open(blankChannel, name, ChannelMode::Byte, where);
+    if (channels.identity(scanChannel, where) != channels.identity(blankChannel, where))
+        throw RunError(err::PathFileAccessError, where);
+}
+
+}  // namespace quillfader

@@ -1,0 +1,17 @@
+// The target book open twice, as the scan and the blanking need it: the
+// scan reads through one channel and the blanking writes through the other.
+#pragma once
+
+#include "runtime/channel_table.h"
+
+namespace quillfader {
+
+inline constexpr int scanChannel = 1;
+inline constexpr int blankChannel = 2;
+
+// Opens the book as both channels. The name is looked up twice: if another
+// file took it in between, the scan would read one file and the blanking
+// write into the other, so that ends with error 75.
+void openTargetBook(ChannelTable& channels, const Text& name, Where where = Where::current());
+
+}  // namespace quillfader
