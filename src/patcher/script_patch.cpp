@@ -4,13 +4,6 @@
 #include <cstring>
 
 namespace quillfader {
-namespace {
-
-constexpr std::int64_t largestPosition = 2147483647;
-// The blanking's zeros once went out in writes of at most this many bytes.
-constexpr std::int64_t fillPiece = 10000;
-
-}  // namespace
 
 void ScriptPatch::applyTo(std::span<std::uint8_t> bytes, std::int64_t offset) const {
     const std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
@@ -31,13 +24,6 @@ ScriptPatch blankingOf(std::int64_t marker, int length, const Text& message, boo
     patch.stampAt = marker;
     if (message.size() <= static_cast<std::size_t>(length))
         patch.stamp = {reinterpret_cast<const std::uint8_t*>(message.data()), message.size()};
-    if (patch.fillEnd > largestPosition) {
-        // A fill that carries the channel past its last position fails once
-        // it is written, and the book keeps what a write in pieces left: the
-        // fill up to the end of the piece that crossed.
-        std::int64_t pieces = (largestPosition - patch.fillStart) / fillPiece + 1;
-        patch.fillEnd = std::min(patch.fillEnd, patch.fillStart + pieces * fillPiece);
-    }
     return patch;
 }
 

@@ -1,7 +1,6 @@
 #include "patcher/write_run.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "patcher/tag_marker.h"
 
@@ -51,7 +50,6 @@ std::size_t WriteRun::notWhole(std::int64_t writtenFrom, std::int64_t writtenTo,
 
 void WriteRun::write(ChannelTable& channels, int channel, std::int64_t fileEnd,
                      std::size_t& unwritten) const {
-    unwritten = scripts_.size();
     const std::vector<std::int64_t> at = cuts(fileEnd);
     std::int64_t to = end();
     for (auto from = at.rbegin(); from != at.rend(); to = *from++) {
