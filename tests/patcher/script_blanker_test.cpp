@@ -136,6 +136,19 @@ TEST(ScriptBlanker, NearbyScriptsShareOneWrite) {
     }
 }
 
+// Room is set aside before any write for what a patch adds past the end of
+// the book; without it the run writes nothing and reports no script.
+TEST(ScriptBlanker, NoRoomPastTheEndWritesNothing) {
+    Blanking blanking(300);
+    blanking.tagged(100, 400);
+    blanking.fs.failReservationsTo(300);
+    EXPECT_EQ(testing::errorOf([&] { blanking.settle(); }), 61);
+    EXPECT_EQ(blanking.fs.reserveLog, (std::vector<Transfer>{{300, 200}}));
+    EXPECT_TRUE(blanking.fs.writeLog.empty());
+    EXPECT_EQ(blanking.reported, 0u);
+    EXPECT_EQ(blanking.written(), Bytes(300, 'b'));
+}
+
 // A write that stops part-way: the scripts that the run leaves whole are
 // reported, and no other. A script A at 100 and a script B at 4000 whose
 // tail spans the pages from 4096 and 8192 share one run, which goes out as

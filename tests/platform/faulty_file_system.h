@@ -44,7 +44,6 @@ class FaultyFileSystem : public FileSystem {
     void failSync(FsFault fault) { syncFault_ = fault; }
     // The disk has no room for a reservation that reaches this offset.
     void failReservationsTo(std::uint64_t offset) { reserveLimit_ = offset; }
-    void refuseLock() { lockRefused_ = true; }
     void refuseRemove(FsFault fault) { removeFault_ = fault; }
     void failIdentity(FsFault fault) { identityFault_ = fault; }
     void loseCurrentDirectory() { noCurrentDirectory_ = true; }
@@ -57,7 +56,6 @@ class FaultyFileSystem : public FileSystem {
     std::optional<Access> openedWith;  // by the last open that succeeded
     int reads = 0;
     int writes = 0;
-    int locks = 0;
     struct Transfer {
         std::uint64_t offset;
         std::size_t size;
@@ -130,11 +128,7 @@ class FaultyFileSystem : public FileSystem {
         if (reserveLimit_ && offset + size > *reserveLimit_) throw FsFailure{FsFault::NoSpace};
         inner_.reserve(handle, offset, size);
     }
-    void lockExclusive(FileHandle handle) override {
-        ++locks;
-        if (lockRefused_) throw FsFailure{FsFault::SharingViolation};
-        inner_.lockExclusive(handle);
-    }
+    void lockExclusive(FileHandle handle) override { inner_.lockExclusive(handle); }
     FileIdentity identity(FileHandle handle) override {
         if (identityFault_) throw FsFailure{*identityFault_};
         return inner_.identity(handle);
@@ -164,7 +158,6 @@ class FaultyFileSystem : public FileSystem {
 
     FileSystem& inner_;
     std::optional<std::uint64_t> reserveLimit_;
-    bool lockRefused_ = false;
     struct OffsetFault {
         std::uint64_t offset;
         std::optional<FsFault> fault;
