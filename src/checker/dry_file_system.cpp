@@ -17,14 +17,18 @@ DryFileSystem::~DryFileSystem() {
 void DryFileSystem::lay(const FileIdentity& file, const ScriptPatch& patch) {
     const std::int64_t end = patch.end();
     if (end <= patch.fillStart) return;  // a patch that writes nothing
-    auto found = std::find_if(layers_.begin(), layers_.end(),
-                              [&](const auto& layers) { return layers.first == file; });
-    if (found == layers_.end()) found = layers_.insert(layers_.end(), {file, Layers{}});
-    Layers& layers = found->second;
+    Layers* found = layersOf(file);
+    Layers& layers = found ? *found : layers_.emplace_back(file, Layers{}).second;
     layers.end = std::max(layers.end, end);
     layers.patches.push_back({patch.fillStart, patch.fillEnd, patch.stampAt,
                               std::vector<std::uint8_t>(patch.stamp.begin(), patch.stamp.end()),
                               layers.end});
+}
+
+DryFileSystem::Layers* DryFileSystem::layersOf(const FileIdentity& file) {
+    auto found = std::find_if(layers_.begin(), layers_.end(),
+                              [&](const auto& layers) { return layers.first == file; });
+    return found == layers_.end() ? nullptr : &found->second;
 }
 
 DryFileSystem::Open& DryFileSystem::opened(FileHandle handle) {
@@ -78,9 +82,7 @@ void DryFileSystem::close(FileHandle handle) {
 std::size_t DryFileSystem::readAt(FileHandle handle, std::uint64_t offset,
                                   std::span<std::uint8_t> buffer) {
     Open& file = opened(handle);
-    auto found = std::find_if(layers_.begin(), layers_.end(),
-                              [&](const auto& layers) { return layers.first == file.identity; });
-    const Layers* layers = found == layers_.end() ? nullptr : &found->second;
+    const Layers* layers = layersOf(file.identity);
     const auto from = static_cast<std::int64_t>(offset);
     // The patches as they lie over the bytes the read brought.
     auto overlay = [&](std::size_t got, bool grows) {
@@ -119,9 +121,8 @@ std::size_t DryFileSystem::writeAt(FileHandle, std::uint64_t, std::span<const st
 FileExtent DryFileSystem::extent(FileHandle handle) {
     Open& file = opened(handle);
     FileExtent extent = file.inner ? inner_.extent(*file.inner) : FileExtent{};
-    for (const auto& [identity, layers] : layers_)
-        if (identity == file.identity)
-            extent.size = std::max(extent.size, static_cast<std::uint64_t>(layers.end));
+    if (const Layers* layers = layersOf(file.identity))
+        extent.size = std::max(extent.size, static_cast<std::uint64_t>(layers->end));
     return extent;
 }
 

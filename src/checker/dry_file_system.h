@@ -68,6 +68,8 @@ class DryFileSystem : public FileSystem {
     };
 
     Open& opened(FileHandle handle);
+    // The patches laid over the file; null when there are none.
+    Layers* layersOf(const FileIdentity& file);
     FileIdentity createdIdentity(std::size_t index) const;
     std::optional<std::size_t> createdIndex(const std::string& path) const;
 
