@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "helpers/run_moments.h"
 #include "helpers/started_program.h"
 #include "helpers/test_helpers.h"
 #include "patcher/patch_run.h"
@@ -76,8 +77,7 @@ TEST_P(KillDuringTheRun, EveryScriptIsWholeUntouchedOrStillTagged) {
     const std::uint64_t seed = std::random_device{}();
     std::printf("%s: kills over %lld us, seed %llu\n", c.what,
                 static_cast<long long>(whole.count()), static_cast<unsigned long long>(seed));
-    std::mt19937_64 random(seed);
-    std::uniform_int_distribution<long long> moment(0, whole.count());
+    testing::RunMoments moments(whole, seed);
     int cut = 0;
     const int rounds = testing::sanitizedBuild ? 8 : 16;
     for (int round = 0; round < rounds; ++round) {
@@ -85,7 +85,7 @@ TEST_P(KillDuringTheRun, EveryScriptIsWholeUntouchedOrStillTagged) {
                                     ", round " + std::to_string(round);
         dir.write(commandName, commandFor(c));
         dir.write("tagged.tbk", original);
-        end = run(dir, std::chrono::microseconds(moment(random)));
+        end = run(dir, moments.next());
         ASSERT_FALSE(end.killed) << context;
         Bytes after = dir.read("tagged.tbk");
         ASSERT_EQ(after.size(), original.size()) << context;
@@ -116,6 +116,7 @@ TEST_P(KillDuringTheRun, EveryScriptIsWholeUntouchedOrStillTagged) {
             EXPECT_EQ(whole, reference.finds.size()) << context;
         }
         if (WIFSIGNALED(end.status) && commandFileKept) ++cut;
+        if (!WIFSIGNALED(end.status)) moments.ranToItsEnd();
 
         // A run again finishes what the killed one left.
         if (!commandFileKept) dir.write(commandName, commandFor(c));

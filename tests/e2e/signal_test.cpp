@@ -9,11 +9,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <thread>
 
+#include "helpers/run_moments.h"
 #include "helpers/started_program.h"
 #include "helpers/test_helpers.h"
 #include "patcher/patch_run.h"
@@ -97,15 +99,18 @@ TEST(SignalDuringTheRun, EveryScriptIsWholeOrUntouched) {
     ASSERT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0);
     ASSERT_EQ(dir.read("tagged.tbk"), reference.book);
 
-    std::mt19937_64 random(std::random_device{}());
-    std::uniform_int_distribution<long long> moment(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(whole).count());
+    const std::uint64_t seed = std::random_device{}();
+    std::printf("signals over %lld us, seed %llu\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::microseconds>(whole).count()),
+                static_cast<unsigned long long>(seed));
+    testing::RunMoments moments(std::chrono::duration_cast<std::chrono::microseconds>(whole), seed);
     int cutShort = 0;
     for (int round = 0; round < 25; ++round) {
         dir.write("!!!!!!!!.!!C", command);
         dir.write("tagged.tbk", original);
         auto child = start(dir, -1, true);
-        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        std::this_thread::sleep_for(moments.next());
         child->signal(SIGTERM);
         end = child->waitFor(runLimit);
         ASSERT_FALSE(end.killed) << "round " << round;
@@ -157,6 +162,7 @@ TEST(SignalDuringTheRun, EveryScriptIsWholeOrUntouched) {
         } else {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << round;
             EXPECT_FALSE(commandFileKept) << round;
+            moments.ranToItsEnd();
         }
     }
     EXPECT_GT(cutShort, 0);  // some signals came while the book was being patched
