@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "helpers/ordinary_user.h"
 #include "helpers/test_helpers.h"
 #include "platform/faulty_file_system.h"
 
@@ -322,12 +323,21 @@ TEST_F(ChannelTest, ReadOnlyFileOpensAndItsFirstWriteFails) {
 }
 
 TEST_F(ChannelTest, ReadOnlyModeOnARealFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "SKIPPED: root may write a mode-444 file";
+    if (auto why = testing::whyNoOrdinaryUser()) GTEST_SKIP() << "SKIPPED: " << *why;
     auto path = numbered(4);
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-    table.open(1, path, ChannelMode::Byte);
-    EXPECT_EQ(fs.openedWith, Access::ReadOnly);
-    EXPECT_EQ(errorOf([&] { write(1, 1, "z"); }), 75);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    testing::handToOrdinaryUser(dir.path());
+    // Root would write a mode-444 file: the user who owns it may not.
+    EXPECT_EQ(testing::asOrdinaryUser([&]() -> std::string {
+                  table.open(1, path, ChannelMode::Byte);
+                  if (fs.openedWith != Access::ReadOnly) return "not opened read-only";
+                  const int error = errorOf([&] { write(1, 1, "z"); });
+                  return error == 75 ? "" : "the write raised " + std::to_string(error);
+              }),
+              "");
+    EXPECT_EQ(dir.read("book.tbk"), bytesOf("ABCD"));
 }
 
 TEST_F(ChannelTest, TransferFaultsLeaveThePositionAndEndState) {
