@@ -1,12 +1,15 @@
 // quillfader-check: tells what a run of quillfader started in the current
 // folder would do, without writing anything; or how many tagged scripts
 // books still hold.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "checker/report_text.h"
+#include "runtime/visible_bytes.h"
 #include "platform/standard_descriptors.h"
 
 namespace {
@@ -21,6 +24,10 @@ constexpr const char* usage =
     "the scripts the run patches and the screen it ends on. Nothing is written.\n"
     "With BOOK: tells how many tagged scripts each book still holds.\n"
     "\n"
+    "The verdict goes to standard output, once, with the likely cause of an end\n"
+    "on the error screen; control bytes from the files show as \\xHH. Standard\n"
+    "error tells only what kept the check itself from its work, naming the file.\n"
+    "\n"
     "  --list      print the marker offset and length of each script, one a line\n"
     "  --help      show this text\n"
     "  --version   show the version\n"
@@ -29,15 +36,16 @@ constexpr const char* usage =
     "script; 1 when it would end on the error screen or fail, or a BOOK still\n"
     "holds one or cannot be read; 2 for a bad argument.\n";
 
-void say(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
+// What kept the check from its work, on standard error.
+void complain(const std::string& problem) {
+    std::fprintf(stderr, "quillfader-check: %s\n", problem.c_str());
 }
 
-// True when there was something to say.
-bool complain(const std::string& problem) {
-    if (problem.empty()) return false;
-    std::fprintf(stderr, "quillfader-check: %s\n", problem.c_str());
-    return true;
+// False, after saying so, when standard output did not take the text.
+bool say(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return true;
+    complain("standard output: " + std::string(std::strerror(errno)));
+    return false;
 }
 
 }  // namespace
@@ -59,7 +67,8 @@ int main(int argc, char** argv) {
         } else if (options && arg == "--") {
             options = false;
         } else if (options && arg.starts_with("-") && arg.size() > 1) {
-            std::fprintf(stderr, "quillfader-check: unknown option '%s'\n%s", argv[i], usage);
+            std::fprintf(stderr, "quillfader-check: unknown option '%s'\n%s",
+                         visibleBytes(arg).c_str(), usage);
             return 2;
         } else {
             books.emplace_back(arg);
@@ -69,16 +78,15 @@ int main(int argc, char** argv) {
     FileSystem& fs = systemFileSystem();
     if (books.empty()) {
         DryRun run = dryRun(fs);
-        say(dryRunText(run, list));
-        std::fflush(stdout);
-        return complain(dryRunProblem(run)) ? 1 : 0;
+        if (!say(dryRunText(run, list))) return 1;
+        return run.end == RunEnd::Silent ? 0 : 1;
     }
     bool anyProblem = false;
     for (const std::string& name : books) {
         BookCheck book = checkBook(fs, name);
-        say(bookText(book, list));
-        std::fflush(stdout);
-        anyProblem = complain(bookProblem(book)) || anyProblem;
+        if (book.error) complain(bookFailure(book));
+        if (!say(bookText(book, list))) return 1;
+        anyProblem = anyProblem || book.error || !book.scripts.empty();
     }
     return anyProblem ? 1 : 0;
 }

@@ -1,5 +1,8 @@
 #include "checker/report_text.h"
 
+#include <algorithm>
+
+#include "runtime/visible_bytes.h"
 #include "runtime/run_error.h"
 
 namespace quillfader {
@@ -13,29 +16,33 @@ std::string scriptLines(const std::vector<ScriptFound>& scripts, bool list) {
     return text;
 }
 
-std::string failureText(int error) {
-    return "fails with \"" + std::string(errorText(error)) + "\" (error " + std::to_string(error) +
-           ")";
+std::string errorWithNumber(int error) {
+    return "\"" + std::string(errorText(error)) + "\" (error " + std::to_string(error) + ")";
 }
 
 // The error screen's text as lines: a carriage return begins a new row.
 std::string screenLines(const Text& text) {
-    std::string lines = "  ";
-    for (char c : text) lines += c == '\r' ? std::string("\n  ") : std::string(1, c);
-    return lines + "\n";
+    std::string lines;
+    for (std::size_t row = 0, end; row <= text.size(); row = end + 1) {
+        end = std::min(text.find('\r', row), text.size());
+        lines += "  " + visibleBytes(std::string_view(text).substr(row, end - row)) + "\n";
+    }
+    return lines;
 }
 
-std::string firstRow(const Text& text) {
-    return text.substr(0, text.find('\r'));
+std::string causeLines(const std::vector<std::string>& causes) {
+    std::string lines;
+    for (const std::string& cause : causes) lines += "Likely cause: " + cause + "\n";
+    return lines;
 }
 
 }  // namespace
 
-std::string dryRunText(const DryRun& run, bool list) {
+std::string dryRunText(const DryRun& run, bool list, const std::vector<std::string>& causes) {
     std::string text = "Command file: " + std::string(commandFileName) + "\n";
     if (run.commandFileRead) {
         const CommandFile& command = run.command;
-        text += "Target book: " + command.NewName;
+        text += "Target book: " + visibleBytes(command.NewName);
         if (run.targetCreated)
             text += " (missing: a run creates it empty)";
         else if (run.targetOpened)
@@ -44,48 +51,37 @@ std::string dryRunText(const DryRun& run, bool list) {
         if (run.sizeAfter > run.targetSize)
             text += "Grows to: " + std::to_string(run.sizeAfter) + " bytes\n";
         text += "TaggedObjs: " + std::to_string(command.TaggedObjs) + "\n";
-        text += "Message: " + (command.Message.empty() ? "(none)" : command.Message) + "\n";
+        text += "Message: " + (command.Message.empty() ? "(none)" : visibleBytes(command.Message)) +
+                "\n";
         if (run.targetOpened)
             text += "Scripts a run patches: " + std::to_string(run.scripts.size()) + "\n" +
                     scriptLines(run.scripts, list);
     }
     switch (run.end) {
         case RunEnd::Silent:
-            return text + "The run ends silently.\n";
+            text += "The run ends silently.\n";
+            break;
         case RunEnd::ErrorScreen:
-            return text + "The run ends on the error screen:\n" + screenLines(run.errorText);
+            text += "The run ends on the error screen:\n" + screenLines(run.errorText);
+            break;
         case RunEnd::Failure:
-            return text + "The run " + failureText(run.error) + ".\n";
+            text += "The run fails with " + errorWithNumber(run.error) +
+                    (run.concerns.empty() ? "" : " on " + visibleBytes(run.concerns)) + ".\n";
+            break;
     }
-    return text;
-}
-
-std::string dryRunProblem(const DryRun& run) {
-    switch (run.end) {
-        case RunEnd::Silent:
-            return "";
-        case RunEnd::ErrorScreen:
-            return run.concerns + ": a run ends on the error screen: " + firstRow(run.errorText);
-        case RunEnd::Failure:
-            return run.concerns + ": a run " + failureText(run.error);
-    }
-    return "";
+    return text + causeLines(causes);
 }
 
 std::string bookText(const BookCheck& book, bool list) {
-    if (book.error)
-        return book.name + ": " + std::string(errorText(book.error)) + " (error " +
-               std::to_string(book.error) + ")\n";
-    return book.name + ": " + std::to_string(book.scripts.size()) + " tagged scripts (" +
-           std::to_string(book.size) + " bytes)\n" + scriptLines(book.scripts, list);
+    if (book.error) return "";
+    return visibleBytes(book.name) + ": " + std::to_string(book.scripts.size()) +
+           " tagged scripts (" + std::to_string(book.size) + " bytes)\n" +
+           scriptLines(book.scripts, list);
 }
 
-std::string bookProblem(const BookCheck& book) {
-    if (book.error) return book.name + ": " + std::string(errorText(book.error));
-    if (!book.scripts.empty())
-        return book.name + ": still holds " + std::to_string(book.scripts.size()) +
-               " tagged scripts";
-    return "";
+std::string bookFailure(const BookCheck& book) {
+    if (!book.error) return "";
+    return visibleBytes(book.name) + ": cannot be read: " + errorWithNumber(book.error);
 }
 
 }  // namespace quillfader

@@ -1,20 +1,23 @@
-// The checker's reports as text: lines for standard output, and the one-line
-// message for standard error that names the file it is about.
+// The checker's reports as text for standard output: what a run would do and
+// how it would end, once, and what named books still hold. Every byte that
+// comes from a file is made visible first.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "checker/dry_run.h"
 
 namespace quillfader {
 
-// With `list`, each script's marker offset and length on a line of its own.
-std::string dryRunText(const DryRun& run, bool list);
-// Empty when the run ends silently.
-std::string dryRunProblem(const DryRun& run);
+// With `list`, each script's marker offset and length on a line of its own;
+// `causes`, already printable, follow the end they explain.
+std::string dryRunText(const DryRun& run, bool list, const std::vector<std::string>& causes = {});
 
+// Nothing for a book that could not be scanned: bookFailure tells that.
 std::string bookText(const BookCheck& book, bool list);
-// Empty when the book was scanned and holds no tagged script.
-std::string bookProblem(const BookCheck& book);
+// Empty when the book was scanned; else the file and why the check could not
+// read it, for standard error.
+std::string bookFailure(const BookCheck& book);
 
 }  // namespace quillfader

@@ -246,11 +246,11 @@ TEST(DryRun, EndsAsTheRunEnds) {
         EXPECT_EQ(run.concerns, c.concerns) << c.what;
         EXPECT_EQ(run.scripts.size(), c.scripts) << c.what;
         EXPECT_EQ(run.targetCreated, std::string(c.what) == "missing target") << c.what;
-        std::string problem = dryRunProblem(run);
-        if (c.end == RunEnd::Silent)
-            EXPECT_EQ(problem, "") << c.what;
-        else
-            EXPECT_EQ(problem.rfind(c.concerns + ": a run ", 0), 0u) << c.what << ": " << problem;
+        std::string text = dryRunText(run, false);
+        if (c.end == RunEnd::Failure && !c.concerns.empty()) {
+            EXPECT_NE(text.find(" on " + c.concerns + ".\n"), std::string::npos)
+                << c.what << ": " << text;
+        }
     }
 }
 
@@ -274,14 +274,16 @@ TEST(CheckBook, TaggedBookPatchedBookAndMissingBook) {
     BookCheck check = checkBook(systemFileSystem(), tagged);
     EXPECT_EQ(check.scripts, (std::vector<ScriptFound>{{40, 20}, {100, 150}}));
     EXPECT_EQ(check.size, 300u);
-    EXPECT_EQ(bookProblem(check), tagged + ": still holds 2 tagged scripts");
+    EXPECT_EQ(bookFailure(check), "");
     EXPECT_EQ(bookText(check, true), tagged + ": 2 tagged scripts (300 bytes)\n40 20\n100 150\n");
     check = checkBook(systemFileSystem(), patched);
     EXPECT_EQ(check.scripts.size(), 0u);
-    EXPECT_EQ(bookProblem(check), "");
+    EXPECT_EQ(bookText(check, true), patched + ": 0 tagged scripts (300 bytes)\n");
     check = checkBook(systemFileSystem(), dir.file("missing.tbk"));
     EXPECT_EQ(check.error, err::FileNotFound);
-    EXPECT_EQ(bookProblem(check), dir.file("missing.tbk") + ": File not found");
+    EXPECT_EQ(bookFailure(check),
+              dir.file("missing.tbk") + ": cannot be read: \"File not found\" (error 53)");
+    EXPECT_EQ(bookText(check, true), "");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing.tbk"));
     EXPECT_EQ(dir.read("tagged.tbk"), book);
 }
