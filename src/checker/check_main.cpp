@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "checker/likely_causes.h"
 #include "checker/report_text.h"
 #include "runtime/visible_bytes.h"
 #include "platform/standard_descriptors.h"
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
     FileSystem& fs = systemFileSystem();
     if (books.empty()) {
         DryRun run = dryRun(fs);
-        if (!say(dryRunText(run, list))) return 1;
+        if (!say(dryRunText(run, list, likelyCauses(fs, run)))) return 1;
         return run.end == RunEnd::Silent ? 0 : 1;
     }
     bool anyProblem = false;

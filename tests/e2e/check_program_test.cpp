@@ -82,7 +82,8 @@ TEST_P(ProgramCheck, LeavesTheFolderAndTellsHowTheRunEnds) {
     if (screen != lines.end()) {
         EXPECT_EQ(c.exitStatus, 1);
         ASSERT_NE(screen + 1, lines.end());
-        for (auto l = screen + 1; l != lines.end(); ++l)
+        // The screen's rows, indented; what follows them explains the end.
+        for (auto l = screen + 1; l != lines.end() && l->rfind("  ", 0) == 0; ++l)
             EXPECT_NE(run.output.find(l->substr(2)), std::string::npos)
                 << *l << " is not on the screen:\n"
                 << run.output;
@@ -151,6 +152,56 @@ TEST(ProgramCheckBooks, EveryScriptBeforeTheRunAndNoneAfter) {
               std::vector<std::string>{"tagged.tbk: 0 tagged scripts (200000 bytes)"});
     EXPECT_EQ(check(dir, {"tagged.tbk", "missing.tbk"}).exitStatus, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing.tbk"));
+}
+
+// The check names the likely cause of the end it foresees, after its verdict;
+// the run then ends as foreseen.
+TEST(ProgramCheckCauses, EachEndTellsWhy) {
+    const std::string kept(999, 'x');
+    struct Case {
+        const char* what;
+        std::string file;  // the command file's name
+        std::string commandFile;
+        std::string cause;  // empty: no cause is given
+    };
+    const std::vector<Case> cases = {
+        {"LF only", commandName, "[Quillfader]\nOldName=a\nNewName=tagged.tbk\n",
+         "its lines end with LF alone, where each needs CR LF"},
+        {"byte order mark", commandName, "\xEF\xBB\xBF[Quillfader]\r\n" + names,
+         "the file begins with a UTF-8 byte order mark"},
+        {"header case", commandName, "[QUILLFADER]\r\n" + names,
+         "the header reads '[QUILLFADER]': it must be [Quillfader], in this letter case"},
+        {".txt", commandName + ".txt", "[Quillfader]\r\n" + names,
+         "there is no !!!!!!!!.!!C here, but there is '!!!!!!!!.!!C.txt'"},
+        {"trailing blank", commandName + " ", "[Quillfader]\r\n" + names,
+         "but there is '!!!!!!!!.!!C '"},
+        {"over-long names", commandName,
+         "[Quillfader]\r\nOldName=" + kept + "1\r\nNewName=" + kept + "2  \r\n",
+         "NewName has 1002 bytes, and a run keeps the first 999, trimmed: '" + kept + "'"},
+        {"a run again after a cut", commandName, "[Quillfader]\r\n" + names + "TaggedObjs=3\r\n",
+         "A run cut short earlier leaves the scripts it patched untagged"},
+        {"a finished run", commandName, "[Quillfader]\r\n" + names + "TaggedObjs=2\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write(c.file, c.commandFile);
+        dir.write("tagged.tbk", twoScripts);
+        auto checked = check(dir);
+        std::vector<std::string> lines = linesOf(checked.output);
+        std::string causes;
+        for (const auto& l : lines)
+            if (l.rfind("Likely cause: ", 0) == 0) causes += l + "\n";
+        EXPECT_EQ(checked.exitStatus, c.cause.empty() ? 0 : 1) << c.what;
+        if (c.cause.empty()) {
+            EXPECT_TRUE(causes.empty()) << c.what << ":\n" << checked.output;
+            continue;
+        }
+        EXPECT_NE(causes.find(c.cause), std::string::npos) << c.what << ":\n" << checked.output;
+        // The causes follow the one verdict, which the run bears out.
+        EXPECT_EQ(count(checked.output, "The run ends on the error screen:"), 1u) << c.what;
+        EXPECT_NE(testing::runProgram(dir, {.input = "k"}).output.find("ERROR:"), std::string::npos)
+            << c.what;
+    }
 }
 
 TEST(ProgramCheckArguments, HelpVersionAndUsageErrors) {

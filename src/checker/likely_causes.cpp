@@ -1,0 +1,178 @@
+#include "checker/likely_causes.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "runtime/visible_bytes.h"
+#include "command/run_end_texts.h"
+#include "runtime/canonical_path.h"
+#include "runtime/run_error.h"
+
+namespace quillfader {
+namespace {
+
+using Causes = std::vector<std::string>;
+
+constexpr int channel = 1;
+constexpr std::string_view header = "[Quillfader]";
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t nameBytes = 999;  // what a run keeps of a name's value
+constexpr std::size_t shownBytes = 40;  // of a first line that is no header
+
+std::string quoted(std::string_view bytes) {
+    return "'" + visibleBytes(bytes) + "'";
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return std::ranges::equal(a, b, {}, lower, lower);
+}
+
+std::string_view withoutBlanks(std::string_view line) {
+    std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+// The first line as a run reads it: up to the first CR, 00h bytes dropped.
+Causes headerCauses(std::string_view line) {
+    Causes causes;
+    if (line.starts_with(byteOrderMark)) {
+        causes.push_back(
+            "the file begins with a UTF-8 byte order mark (\\xef\\xbb\\xbf): save it as ANSI, "
+            "without one");
+        line.remove_prefix(byteOrderMark.size());
+    } else if (line.starts_with("\xFF\xFE") || line.starts_with("\xFE\xFF")) {
+        return {"the file is saved as UTF-16 (Unicode): save it as ANSI"};
+    }
+    if (std::size_t feed = line.find('\n'); feed != std::string_view::npos) {
+        causes.push_back(
+            "its lines end with LF alone, where each needs CR LF: a run reads the whole file as "
+            "one line");
+        line = line.substr(0, feed);
+    }
+    if (line == header) return causes;
+    std::string_view bare = withoutBlanks(line);
+    if (bare == header)
+        causes.push_back("the header line has blanks around " + std::string(header) +
+                         ": it must be that line exactly");
+    else if (sameIgnoringCase(bare, header))
+        causes.push_back("the header reads " + quoted(bare) + ": it must be " +
+                         std::string(header) + ", in this letter case");
+    else if (causes.empty())
+        causes.push_back("the first line is " + quoted(line.substr(0, shownBytes)) +
+                         (line.size() > shownBytes ? "..." : "") + ", not " + std::string(header));
+    return causes;
+}
+
+// A near name a file meant as the command file may have: another letter
+// case, the .txt that Notepad adds, a trailing blank.
+std::optional<std::string> nearName(FileSystem& fs, const Text& absolute) {
+    const std::string folder = absolute.substr(0, absolute.size() - commandFileName.size());
+    for (std::string_view base : {"!!!!!!!!.!!C", "!!!!!!!!.!!c"})
+        for (std::string_view tail : {"", " ", ".txt", ".TXT", ".txt "}) {
+            std::string name = std::string(base) + std::string(tail);
+            if (name == commandFileName) continue;
+            auto status = fs.status(folder + name);
+            if (status && status->regular) return name;
+        }
+    return std::nullopt;
+}
+
+std::string readingCause(int error) {
+    std::string cause = "reading it fails with \"" + std::string(errorText(error)) + "\" (error " +
+                        std::to_string(error) + ")";
+    if (error == err::InputPastEndOfFile) cause += ": it is empty, or begins with the end mark 1Ah";
+    if (error == err::Overflow) cause += ": TaggedObjs does not fit a signed 32-bit count";
+    return cause;
+}
+
+Causes notLaunchedCauses(FileSystem& fs) {
+    CanonicalName canonical;
+    try {
+        canonical = canonicalPath(Text(commandFileName), fs);
+    } catch (const RunError& error) {
+        return {"the current folder cannot be named: \"" + std::string(errorText(error.number())) +
+                "\""};
+    }
+    if (auto status = fs.status(canonical.absolute); status) {
+        ChannelTable channels(fs);
+        CommandFile scratch;
+        try {
+            readCommandFile(channels, scratch);
+        } catch (const RunError& error) {
+            return {readingCause(error.number())};
+        }
+        return {};
+    }
+    if (auto near = nearName(fs, canonical.absolute))
+        return {"there is no " + std::string(commandFileName) + " here, but there is " +
+                quoted(*near) + ": the name must be " + std::string(commandFileName) +
+                " exactly (in Notepad, Save as type: All Files)"};
+    return {"there is no file " + std::string(commandFileName) + " in the current folder"};
+}
+
+// The first line, and the length of the last value each name key gave.
+struct RawLines {
+    Text first;
+    std::size_t oldName = 0, newName = 0;
+};
+
+std::optional<RawLines> rawLines(FileSystem& fs) {
+    RawLines raw;
+    try {
+        ChannelTable channels(fs);
+        channels.open(channel, Text(commandFileName), ChannelMode::LineReading);
+        raw.first = channels.readLine(channel);
+        while (!channels.atEndOfLines(channel)) {
+            Text line = channels.readLine(channel);
+            if (line.starts_with("OldName=")) raw.oldName = line.size() - 8;
+            if (line.starts_with("NewName=")) raw.newName = line.size() - 8;
+        }
+    } catch (const RunError&) {
+        return std::nullopt;
+    }
+    return raw;
+}
+
+void addLongName(Causes& causes, std::string_view key, std::size_t length, const Text& kept) {
+    if (length > nameBytes)
+        causes.push_back(std::string(key) + " has " + std::to_string(length) +
+                         " bytes, and a run keeps the first " + std::to_string(nameBytes) +
+                         ", trimmed: " + quoted(kept));
+}
+
+Causes tallyCauses(const DryRun& run) {
+    const std::int64_t tagged = run.command.TaggedObjs;
+    const auto found = static_cast<std::int64_t>(run.scripts.size());
+    if (run.end != RunEnd::ErrorScreen || !run.targetOpened || tagged <= found) return {};
+    if (run.targetCreated)
+        return {"NewName names no file here: a run creates it empty and patches nothing"};
+    return {"TaggedObjs is more than the " + std::to_string(found) +
+            " tagged scripts the book holds. A run cut short earlier leaves the scripts it "
+            "patched untagged, and a run again does not count them: it ends on this screen "
+            "although it finishes the book. Whether the book is finished, quillfader-check " +
+            visibleBytes(run.command.NewName) + " tells (0 tagged scripts)"};
+}
+
+}  // namespace
+
+Causes likelyCauses(FileSystem& fs, const DryRun& run) {
+    auto endsOn = [&](const char* text) {
+        return run.end == RunEnd::ErrorScreen && run.errorText == text;
+    };
+    if (endsOn(notLaunchedText)) return notLaunchedCauses(fs);
+    auto raw = rawLines(fs);
+    if (endsOn(badHeaderText)) return raw ? headerCauses(raw->first) : Causes{};
+    Causes causes;
+    if (raw) {
+        addLongName(causes, "OldName", raw->oldName, run.command.OldName);
+        addLongName(causes, "NewName", raw->newName, run.command.NewName);
+    }
+    auto tally = tallyCauses(run);
+    causes.insert(causes.end(), tally.begin(), tally.end());
+    return causes;
+}
+
+}  // namespace quillfader
