@@ -13,8 +13,11 @@ message, deletes the command file and shows its progress on an 80x25 colour
 text screen, with an error screen for a bad command file or a count of
 scripts that does not match.
 
-The package also holds quillfader-mkbook, which makes tagged books and their
-command files for demonstrations and tests.")
+The package also holds quillfader-check, which tells without writing
+anything what a run would do and the likely cause of an end on the error
+screen, and whether a book still holds tagged scripts; and
+quillfader-mkbook, which makes tagged books and their command files for
+demonstrations and tests.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)

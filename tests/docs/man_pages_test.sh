@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # man_pages_test.sh MAN_DIR MKBOOK
-# Both man pages render without a single warning, and quillfader-mkbook's page
+# The man pages render without a single warning, name each other under
+# SEE ALSO, and quillfader-mkbook's page
 # describes exactly the options that its --help lists.
 set -uo pipefail
 man_dir=$1 mkbook=$2
@@ -18,6 +19,15 @@ for page in "${pages[@]}"; do
     [ -z "$warnings" ] || fail "man on $(basename "$page"): $warnings"
   fi
   echo "$(basename "$page"): $(LC_ALL=C.UTF-8 MANWIDTH=80 groff -man -Tutf8 "$page" 2>/dev/null | wc -l) lines"
+done
+
+# Each page's SEE ALSO names the other two programs.
+for page in "${pages[@]}"; do
+  see_also=$(awk '/^\.SH/ { see = ($0 ~ /SEE ALSO/) } see' "$page" | sed 's/\\-/-/g')
+  for program in quillfader quillfader-check quillfader-mkbook; do
+    [ "$(basename "$page" .1)" == "$program" ] && continue
+    grep -q -E "(^| )$program \\(1\\)" <<< "$see_also" || fail "$(basename "$page")'s SEE ALSO does not name $program"
+  done
 done
 
 help_options=$("$mkbook" --help | grep -oE '^  --[a-z-]+' | tr -d ' ' | sort)

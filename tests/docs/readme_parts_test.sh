@@ -3,8 +3,10 @@
 # README.md starts with the user: the part up to the line
 # <!-- end of the user part --> holds no build or package-tool command and says
 # how the command file is made and named; building, testing and the layout come
-# after it. INSTALLED_README, the README the build installs, is that user
-# part exactly.
+# after it; the user part links to none of them and names no file of the
+# sources, which are not installed. The build part names git, the Debian
+# release and the least CMake version of CMakePresets.json. INSTALLED_README,
+# the README the build installs, is that user part exactly.
 set -uo pipefail
 readme=$1 installed=$2
 marker='<!-- end of the user part -->'
@@ -24,6 +26,19 @@ for word in apt-get cmake ctest; do
 done
 for text in '## Checking a book' 'CR LF' "'!!!!!!!!.!!C'" '\r\n' 'A missing target is created empty'; do
   grep -q -F -e "$text" <<< "$user" || fail "the user part does not hold: $text"
+done
+
+build=$(tail -n +"$end" "$readme")
+for heading in $(grep -o -E '^#+ .*' <<< "$build" | sed -E 's/^#+ //; s/[^A-Za-z0-9 -]//g; s/ /-/g' | tr 'A-Z' 'a-z'); do
+  grep -q -F -e "](#$heading)" <<< "$user" && fail "the user part links to #$heading, which is not installed"
+done
+grep -n -o -E '`(src|tests|tools|cmake|packaging|bench|man)/[^`]*`|`LICENSE`' <<< "$user" |
+  sed 's/^/FAIL: the user part names a file that is not installed: /' | grep . && failures=$((failures + 1))
+presets=$(dirname "$readme")/CMakePresets.json
+least=$(grep -o -E '"cmakeMinimumRequired": *\{"major": *[0-9]+, *"minor": *[0-9]+' "$presets" |
+  grep -o -E '[0-9]+' | paste -sd.)
+for text in 'install -y git' 'Debian 12 (bookworm)' "CMake $least or later"; do
+  grep -q -F -e "$text" <<< "$build" || fail "the build part does not hold: $text"
 done
 
 if [ -f "$installed" ]; then

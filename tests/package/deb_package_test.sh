@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # deb_package_test.sh BUILD_DIR VERSION
 # The Debian package as a user gets it: its checksum file, its control fields
-# and contents, lintian on it (errors and warnings fail), its README (the
+# (a description that names every program) and contents, lintian on it (errors and warnings fail), its README (the
 # user part only), and the programs of its unpacked tree run on a made book.
 set -uo pipefail
 build=$(realpath "$1") version=$2
@@ -19,6 +19,9 @@ name=$(basename "$deb")
 [ "$(dpkg-deb -f "$deb" Version)" == "$version" ] || fail "package version"
 [ "$(dpkg-deb -f "$deb" Section)" == utils ] || fail "section"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>= ' || fail "no dependencies computed from the programs"
+for program in quillfader-check quillfader-mkbook; do
+  dpkg-deb -f "$deb" Description | grep -q -F -e "$program" || fail "the description does not name $program"
+done
 
 contents=$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ {print $6}' | LC_ALL=C sort)
 expected="./usr/bin/quillfader
