@@ -5,6 +5,7 @@
 
 #include "runtime/numbers.h"
 #include "runtime/run_error.h"
+#include "runtime/visible_bytes.h"
 
 namespace quillfader {
 namespace {
@@ -27,7 +28,9 @@ constexpr bool acts(char c) {
 void ConsoleScreen::openConsole() {
     size_ = presenter_.open();
     cells_.assign(static_cast<std::size_t>(size_.rows * size_.columns), ScreenCell{});
-    toStream_ = !(terminal_ && streams_.outputIsTerminal());
+    const bool outputIsTerminal = streams_.outputIsTerminal();
+    toStream_ = !(terminal_ && outputIsTerminal);
+    streamShown_ = toStream_ && outputIsTerminal;
 }
 
 void ConsoleScreen::blankRows(int first, int last) {
@@ -124,8 +127,14 @@ void ConsoleScreen::writeItemToStream(std::string_view item, bool lineEnd) {
                 streamColumn_ = (streamColumn_ - 1) / 8 * 8 + 9;
                 break;
             default:
-                out += c;
-                ++streamColumn_;
+                if (streamShown_ && isControlByte(c)) {
+                    std::string shown = visibleBytes(std::string_view(&c, 1));
+                    out += shown;
+                    streamColumn_ += static_cast<int>(shown.size());
+                } else {
+                    out += c;
+                    ++streamColumn_;
+                }
         }
     }
     if (lineEnd) newLine();

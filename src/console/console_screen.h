@@ -64,6 +64,9 @@ class ConsoleScreen {
     int column_ = 1;  // the columns and 1 in the pending wrap
     int streamColumn_ = 1;
     bool toStream_ = false;
+    // The stream is a terminal all the same, one the screen could not take
+    // (no controlling terminal): control bytes go to it written out.
+    bool streamShown_ = false;
 };
 
 }  // namespace quillfader

@@ -7,8 +7,8 @@ std::string visibleBytes(std::string_view bytes) {
     std::string shown;
     shown.reserve(bytes.size());
     for (char c : bytes) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) {
+        if (isControlByte(c)) {
+            auto byte = static_cast<unsigned char>(c);
             shown += "\\x";
             shown += digits[byte >> 4];
             shown += digits[byte & 0xF];

@@ -368,6 +368,25 @@ TEST(StreamOutput, LineBreaksAndTheStreamColumn) {
     EXPECT_TRUE(sent().ends_with("\r\n!"));
 }
 
+// A name's bytes go to a file or a pipe as they are; to a terminal that the
+// screen could not take (no controlling terminal) its control bytes go
+// written out, while the line rules still act.
+TEST(StreamOutput, ControlBytesWrittenOutOnlyWhenTheStreamIsATerminal) {
+    const std::string name = "Book 'b\x7f\x9b\x1b[2J.tbk'\rnext";
+    for (bool terminal : {false, true}) {
+        testing::FakeStreams streams;
+        streams.outputTerminal = terminal;
+        testing::FakeClock clock;
+        ConsoleScreen screen(nullptr, streams, clock);
+        screen.openConsole();
+        screen.writeText(name, false);
+        screen.flush();
+        EXPECT_EQ(streams.output, terminal ? "Book 'b\\x7f\\x9b\\x1b[2J.tbk'\r\nnext"
+                                           : "Book 'b\x7f\x9b\x1b[2J.tbk'\r\nnext")
+            << terminal;
+    }
+}
+
 TEST(StreamOutput, ACountAsItsPrintedText) {
     testing::FakeStreams streams;
     testing::FakeClock clock;
