@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "runtime/visible_bytes.h"
 #include "runtime/run_error.h"
+#include "runtime/visible_bytes.h"
 
 namespace quillfader {
 namespace {
@@ -17,7 +17,9 @@ std::string scriptLines(const std::vector<ScriptFound>& scripts, bool list) {
 }
 
 std::string errorWithNumber(int error) {
-    return "\"" + std::string(errorText(error)) + "\" (error " + std::to_string(error) + ")";
+    std::string text = "\"";
+    text += errorText(error);
+    return text + "\" (error " + std::to_string(error) + ")";
 }
 
 // The error screen's text as lines: a carriage return begins a new row.

@@ -164,7 +164,7 @@ TEST(ProgramCheckCauses, EachEndTellsWhy) {
         std::string commandFile;
         std::string cause;  // empty: no cause is given
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"LF only", commandName, "[Quillfader]\nOldName=a\nNewName=tagged.tbk\n",
          "its lines end with LF alone, where each needs CR LF"},
         {"byte order mark", commandName, "\xEF\xBB\xBF[Quillfader]\r\n" + names,
@@ -173,8 +173,6 @@ TEST(ProgramCheckCauses, EachEndTellsWhy) {
          "the header reads '[QUILLFADER]': it must be [Quillfader], in this letter case"},
         {".txt", commandName + ".txt", "[Quillfader]\r\n" + names,
          "there is no !!!!!!!!.!!C here, but there is '!!!!!!!!.!!C.txt'"},
-        {"trailing blank", commandName + " ", "[Quillfader]\r\n" + names,
-         "but there is '!!!!!!!!.!!C '"},
         {"over-long names", commandName,
          "[Quillfader]\r\nOldName=" + kept + "1\r\nNewName=" + kept + "2  \r\n",
          "NewName has 1002 bytes, and a run keeps the first 999, trimmed: '" + kept + "'"},
@@ -182,6 +180,10 @@ TEST(ProgramCheckCauses, EachEndTellsWhy) {
          "A run cut short earlier leaves the scripts it patched untagged"},
         {"a finished run", commandName, "[Quillfader]\r\n" + names + "TaggedObjs=2\r\n", ""},
     };
+#ifndef _WIN32  // Windows drops a name's trailing blanks
+    cases.push_back({"trailing blank", commandName + " ", "[Quillfader]\r\n" + names,
+                     "but there is '!!!!!!!!.!!C '"});
+#endif
     for (const Case& c : cases) {
         TempDir dir;
         dir.write(c.file, c.commandFile);
