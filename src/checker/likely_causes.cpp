@@ -4,10 +4,10 @@
 #include <array>
 #include <optional>
 
-#include "runtime/visible_bytes.h"
 #include "command/run_end_texts.h"
 #include "runtime/canonical_path.h"
 #include "runtime/run_error.h"
+#include "runtime/visible_bytes.h"
 
 namespace quillfader {
 namespace {
@@ -21,7 +21,9 @@ constexpr std::size_t nameBytes = 999;  // what a run keeps of a name's value
 constexpr std::size_t shownBytes = 40;  // of a first line that is no header
 
 std::string quoted(std::string_view bytes) {
-    return "'" + visibleBytes(bytes) + "'";
+    std::string text = "'";
+    text += visibleBytes(bytes);
+    return text + "'";
 }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
