@@ -1,7 +1,6 @@
 #include "checker/likely_causes.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
 #include "command/run_end_texts.h"
@@ -14,7 +13,7 @@ namespace {
 
 using Causes = std::vector<std::string>;
 
-constexpr int channel = 1;
+constexpr int channel = 1;  // of a table of its own
 constexpr std::string_view header = "[Quillfader]";
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t nameBytes = 999;  // what a run keeps of a name's value
@@ -98,7 +97,7 @@ Causes notLaunchedCauses(FileSystem& fs) {
         return {"the current folder cannot be named: \"" + std::string(errorText(error.number())) +
                 "\""};
     }
-    if (auto status = fs.status(canonical.absolute); status) {
+    if (fs.status(canonical.absolute)) {
         ChannelTable channels(fs);
         CommandFile scratch;
         try {
@@ -152,10 +151,10 @@ Causes tallyCauses(const DryRun& run) {
     if (run.targetCreated)
         return {"NewName names no file here: a run creates it empty and patches nothing"};
     return {"TaggedObjs is more than the " + std::to_string(found) +
-            " tagged scripts the book holds. A run cut short earlier leaves the scripts it "
-            "patched untagged, and a run again does not count them: it ends on this screen "
-            "although it finishes the book. Whether the book is finished, quillfader-check " +
-            visibleBytes(run.command.NewName) + " tells (0 tagged scripts)"};
+            " tagged scripts the book holds. If a run was cut short before, the scripts it "
+            "patched are tagged no more and a run again does not count them: it ends on this "
+            "screen although it finishes the book. Afterwards quillfader-check " +
+            quoted(run.command.NewName) + " tells whether the book is finished (0 tagged scripts)"};
 }
 
 }  // namespace

@@ -177,7 +177,8 @@ TEST(ProgramCheckCauses, EachEndTellsWhy) {
          "[Quillfader]\r\nOldName=" + kept + "1\r\nNewName=" + kept + "2  \r\n",
          "NewName has 1002 bytes, and a run keeps the first 999, trimmed: '" + kept + "'"},
         {"a run again after a cut", commandName, "[Quillfader]\r\n" + names + "TaggedObjs=3\r\n",
-         "A run cut short earlier leaves the scripts it patched untagged"},
+         "If a run was cut short before, the scripts it patched are tagged no more and a run "
+         "again does not count them"},
         {"a finished run", commandName, "[Quillfader]\r\n" + names + "TaggedObjs=2\r\n", ""},
     };
 #ifndef _WIN32  // Windows drops a name's trailing blanks
