@@ -2,6 +2,8 @@
 // screen and a colour that a name or a message holds are shown, never sent.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "helpers/tagged_book.h"
 #include "helpers/test_helpers.h"
 #include "tmux_session.h"
@@ -47,6 +49,25 @@ TEST(ControlBytes, TheChecksVerdictShowsThemAndTheTerminalKeepsItsTitleScreenAnd
     std::string withEscapes;
     for (const auto& row : tmux.rows(true)) withEscapes += row + "\n";
     EXPECT_EQ(withEscapes.find("\x1b[31m"), std::string::npos) << withEscapes;
+}
+
+// Without a controlling terminal the program writes its screens to standard
+// output as lines, and that is a terminal here: the bytes a name may hold
+// that a terminal can take as commands (DEL and C1) are written out there.
+TEST(ControlBytes, TheProgramWithoutAControllingTerminalShowsThemInTheBooksName) {
+    if (!testing::haveTmux()) GTEST_SKIP() << "SKIPPED: tmux is not installed";
+    if (std::system("command -v setsid >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "SKIPPED: setsid is not installed";
+    testing::TempDir dir;
+    dir.write("!!!!!!!!.!!C",
+              "[Quillfader]\r\nOldName=a.tbk\r\nNewName=b\x7f\x9b"
+              "31m.tbk\r\nTaggedObjs=1\r\n");
+    TmuxSession tmux("cd " + testing::shellQuote(dir.path().string()) + " && setsid -w " +
+                     testing::shellQuote(QUILLFADER_PATH) +
+                     " </dev/null; echo all done; exec sleep 600");
+    ASSERT_TRUE(tmux.waitForText(0, "all done")) << ::testing::PrintToString(tmux.rows());
+    EXPECT_TRUE(tmux.waitForText(0, "Book 'b\\x7f\\x9b31m.tbk' may be corrupt.", 1))
+        << ::testing::PrintToString(tmux.rows());
 }
 
 }  // namespace
