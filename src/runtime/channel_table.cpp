@@ -2,24 +2,18 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <utility>
+
+#include "runtime/file_system_errors.h"
 
 namespace quillfader {
 
 namespace {
 constexpr std::int64_t maxPosition = 2147483647;
-constexpr std::size_t maxLineLength = 32766;
-constexpr std::uint8_t endMark = 0x1A;
-constexpr int cr = 0x0D;
-constexpr int lf = 0x0A;
 
 Access weaker(Access access) {
     return access == Access::ReadWrite ? Access::WriteOnly : Access::ReadOnly;
-}
-
-// The error for a refused open: a missing file is not found.
-int openError(FsFault fault) {
-    return fault == FsFault::FileMissing ? err::FileNotFound : faultError(fault);
 }
 
 // Bytes moved from `position` on, short of the byte that would carry the
@@ -33,7 +27,7 @@ std::size_t withinPositions(std::int64_t position, std::size_t moved) {
 template <class Transfer>
 std::size_t transferred(Transfer&& transfer, std::int64_t position, std::size_t& done,
                         Where where) {
-    return refusalsRaised(
+    return callFileSystem(
         [&] {
             try {
                 return transfer();
@@ -48,56 +42,14 @@ std::size_t transferred(Transfer&& transfer, std::int64_t position, std::size_t&
 }  // namespace
 
 struct ChannelTable::Channel {
-    // What a line-reading channel has read ahead of its caller.
-    struct LineBuffer {
-        static constexpr std::size_t size = 512;
-        std::array<std::uint8_t, size> bytes{};
-        std::size_t next = 0;
-        std::size_t count = 0;
-        bool ended = false;  // the end of the file or its end mark has been met
-    };
-
     ChannelMode mode = ChannelMode::Byte;
     FileHandle handle = 0;
     std::int64_t position = 0;  // 0-based offset of the next byte
     bool atEnd = false;         // raised only by a short read
     Text path;                  // canonical
     FileIdentity identity;
-    LineBuffer line;  // line-reading mode only
+    std::optional<LineReader> lines;  // line-reading mode only
 };
-
-int faultError(FsFault fault) {
-    switch (fault) {
-        case FsFault::SharingViolation:
-        case FsFault::WriteProtected:
-            return err::PermissionDenied;
-        case FsFault::NoDevice:
-            return err::DeviceUnavailable;
-        case FsFault::DeviceIo:
-            return err::DeviceIoError;
-        case FsFault::WriteFault:
-            return err::DeviceFault;
-        case FsFault::NotReady:
-            return err::DiskNotReady;
-        case FsFault::MediaError:
-            return err::DiskMediaError;
-        case FsFault::NameTooLong:
-            return err::BadFileName;
-        case FsFault::BadOffset:
-            return err::BadRecordNumber;
-        case FsFault::NoSpace:
-            return err::DiskFull;
-        case FsFault::DirectoryMissing:
-            return err::PathNotFound;
-        case FsFault::FileMissing:
-        case FsFault::AccessDenied:
-        case FsFault::DirectoryFull:
-        case FsFault::NotRegularFile:
-        case FsFault::Other:
-            return err::PathFileAccessError;
-    }
-    return err::PathFileAccessError;  // every fault has its case above
-}
 
 std::int32_t positionOf(std::int64_t offset, Where where) {
     if (offset < 0 || offset >= maxPosition) throw RunError(err::BadRecordNumber, where);
@@ -138,6 +90,7 @@ void ChannelTable::open(int number, const Text& name, ChannelMode mode, Where wh
         channel->handle = handle;
         channel->path = std::move(canonical.path);
         channel->identity = fs_.identity(handle);
+        if (mode == ChannelMode::LineReading) channel->lines.emplace(fs_, handle);
         channels_[number] = std::move(channel);
     } catch (const std::bad_alloc&) {
         closeQuietly(handle);
@@ -172,8 +125,7 @@ void ChannelTable::createEmpty(const Text& path, Where where) {
     try {
         fs_.close(fs_.create(path));
     } catch (const FsFailure& refusal) {
-        if (refusal.fault == FsFault::DirectoryFull) throw RunError(err::TooManyFiles, where);
-        throw RunError(openError(refusal.fault), where);
+        throw RunError(createError(refusal.fault), where);
     }
 }
 
@@ -188,7 +140,7 @@ FileHandle ChannelTable::openLineMode(const Text& path, Where where) {
 void ChannelTable::close(int number, Where where) {
     if (number < 1 || number > maxChannel || !channels_[number]) return;
     std::unique_ptr<Channel> closing = std::move(channels_[number]);
-    refusalsRaised([&] { fs_.close(closing->handle); }, where);
+    callFileSystem([&] { fs_.close(closing->handle); }, where);
 }
 
 void ChannelTable::closeAll(Where where) {
@@ -290,80 +242,33 @@ FileIdentity ChannelTable::identity(int number, Where where) const {
     return channel(number, where).identity;
 }
 
-int ChannelTable::peek(Channel& channel, Where where) {
-    Channel::LineBuffer& buffer = channel.line;
-    if (buffer.ended) return -1;
-    if (buffer.next == buffer.count) {
-        std::size_t got = refusalsRaised(
-            [&] {
-                return fs_.readAt(channel.handle, static_cast<std::uint64_t>(channel.position),
-                                  buffer.bytes);
-            },
-            where);
-        channel.position += static_cast<std::int64_t>(got);
-        buffer.next = 0;
-        buffer.count = got;
-        if (got == 0) buffer.ended = true;
-    }
-    if (buffer.ended || buffer.bytes[buffer.next] == endMark) {
-        buffer.ended = true;
-        return -1;
-    }
-    return buffer.bytes[buffer.next];
+LineReader& ChannelTable::lines(int number, Where where) {
+    Channel& found = channel(number, where);
+    if (!found.lines) throw RunError(err::BadFileMode, where);
+    return *found.lines;
 }
 
 bool ChannelTable::atEndOfLines(int number, Where where) {
-    return peek(channel(number, where), where) < 0;
+    return lines(number, where).atEnd(where);
 }
 
 Text ChannelTable::readLine(int number, Where where) {
-    Channel& channel = this->channel(number, where);
-    if (channel.mode != ChannelMode::LineReading) throw RunError(err::BadFileMode, where);
-    auto take = [&] { ++channel.line.next; };
-    if (peek(channel, where) < 0) throw RunError(err::InputPastEndOfFile, where);
-    try {
-        Text line;
-        auto append = [&](int c) {
-            if (line.size() == maxLineLength) throw RunError(err::IllegalFunctionCall, where);
-            line.push_back(static_cast<char>(c));
-        };
-        for (int c; (c = peek(channel, where)) >= 0;) {
-            take();
-            if (c == cr) {
-                if (peek(channel, where) == lf) take();
-                return line;
-            }
-            if (c == lf) {
-                // A run of LFs, and a CR right after it, belong to the line.
-                append(c);
-                for (; peek(channel, where) == lf; take()) append(lf);
-                if (peek(channel, where) == cr) {
-                    take();
-                    append(cr);
-                }
-            } else if (c != 0) {
-                append(c);
-            }
-        }
-        return line;
-    } catch (const std::bad_alloc&) {
-        throw RunError(err::OutOfStringSpace, where);
-    }
+    return lines(number, where).readLine(where);
 }
 
 void ChannelTable::sync(int number, Where where) {
     Channel& ch = channel(number, where);
-    refusalsRaised([&] { fs_.sync(ch.handle); }, where);
+    callFileSystem([&] { fs_.sync(ch.handle); }, where);
 }
 
 FileExtent ChannelTable::extent(int number, Where where) {
     Channel& ch = byteChannel(number, where);
-    return refusalsRaised([&] { return fs_.extent(ch.handle); }, where);
+    return callFileSystem([&] { return fs_.extent(ch.handle); }, where);
 }
 
 void ChannelTable::reserve(int number, std::int64_t offset, std::int64_t size, Where where) {
     Channel& ch = byteChannel(number, where);
-    refusalsRaised(
+    callFileSystem(
         [&] {
             fs_.reserve(ch.handle, static_cast<std::uint64_t>(offset),
                         static_cast<std::uint64_t>(size));
@@ -373,7 +278,7 @@ void ChannelTable::reserve(int number, std::int64_t offset, std::int64_t size, W
 
 void ChannelTable::lock(int number, Where where) {
     Channel& ch = byteChannel(number, where);
-    refusalsRaised([&] { fs_.lockExclusive(ch.handle); }, where);
+    callFileSystem([&] { fs_.lockExclusive(ch.handle); }, where);
 }
 
 void ChannelTable::remove(const Text& name, Where where) {

@@ -1,6 +1,8 @@
 // The table of open files by channel number 1 to 255, the byte-mode
-// operations on them and the reading of lines. Channels keep no copy of file data: every transfer
-// goes to the file system at once, so two channels on one file see each other's writes.
+// operations on them and the reading of lines. A byte-mode channel keeps no
+// copy of file data: every transfer goes to the file system at once, so two
+// channels on one file see each other's writes. A line-reading channel reads
+// ahead (LineReader).
 #pragma once
 
 #include <array>
@@ -10,6 +12,7 @@
 
 #include "platform/file_system.h"
 #include "runtime/canonical_path.h"
+#include "runtime/line_reader.h"
 #include "runtime/run_error.h"
 #include "runtime/text.h"
 
@@ -50,12 +53,9 @@ class ChannelTable {
     void setPosition(int number, std::int32_t position, Where where = Where::current());
     std::int32_t lastPosition(int number, Where where = Where::current()) const;
     bool atEnd(int number, Where where = Where::current()) const;
-    // The next line of a line-reading channel: a CR, or CR LF, ends it; an
-    // LF never does. 00h bytes are dropped. Error 62 at the end, 5 for a
-    // line longer than 32766 bytes.
+    // LineReader's readLine and atEnd on a line-reading channel; error 54 on
+    // a byte-mode one.
     Text readLine(int number, Where where = Where::current());
-    // Whether no byte is left to read lines from before the physical end or
-    // the end mark 1Ah. Consumes nothing.
     bool atEndOfLines(int number, Where where = Where::current());
     // The file the channel holds, whatever name it was opened by.
     FileIdentity identity(int number, Where where = Where::current()) const;
@@ -82,9 +82,7 @@ class ChannelTable {
     Channel& channel(int number, Where where);
     const Channel& channel(int number, Where where) const;
     Channel& byteChannel(int number, Where where);
-    // The next byte of a line-reading channel, -1 at the end; the end, once
-    // met, stays.
-    int peek(Channel& channel, Where where);
+    LineReader& lines(int number, Where where);
     FileHandle openByteMode(const Text& path, Where where);
     // The file a byte-mode open did not find, made empty.
     void createEmpty(const Text& path, Where where);
@@ -98,18 +96,5 @@ class ChannelTable {
 // The 1-based channel position of a 0-based offset; error 63 beyond the
 // largest position a channel takes.
 std::int32_t positionOf(std::int64_t offset, Where where = Where::current());
-
-// The error for a refusal of the file system that needs no step of its own.
-int faultError(FsFault fault);
-
-// Runs a file-system call, turning its refusal into that error.
-template <class Call>
-auto refusalsRaised(Call&& call, Where where) {
-    try {
-        return call();
-    } catch (const FsFailure& failure) {
-        throw RunError(faultError(failure.fault), where);
-    }
-}
 
 }  // namespace quillfader

@@ -161,8 +161,12 @@ TEST_F(ChannelTest, OperationsOnUnopenedOrLineChannelsAreRefused) {
     EXPECT_EQ(errorOf([&] { table.setPosition(1, 1); }), 52);
     EXPECT_EQ(errorOf([&] { table.lastPosition(1); }), 52);
     EXPECT_EQ(errorOf([&] { table.atEnd(1); }), 52);
+    EXPECT_EQ(errorOf([&] { table.readLine(1); }), 52);
     EXPECT_EQ(errorOf([&] { table.readNext(3, buffer); }), 54);
     EXPECT_EQ(errorOf([&] { write(3, 1, "x"); }), 54);
+    table.open(2, numbered(4), ChannelMode::Byte);
+    EXPECT_EQ(errorOf([&] { table.readLine(2); }), 54);
+    EXPECT_EQ(errorOf([&] { table.atEndOfLines(2); }), 54);
 }
 
 TEST_F(ChannelTest, OpenChecksComeInOrder) {

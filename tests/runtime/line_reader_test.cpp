@@ -1,7 +1,8 @@
-// Reading lines from a channel opened in line-reading mode.
-#include "runtime/channel_table.h"
+#include "runtime/line_reader.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "helpers/test_helpers.h"
 #include "platform/faulty_file_system.h"
@@ -22,10 +23,19 @@ class LineRules : public ::testing::TestWithParam<LinesCase> {
   protected:
     testing::TempDir dir;
     testing::FaultyFileSystem fs;
-    ChannelTable table{fs};
+    std::optional<FileHandle> handle;
+    std::optional<LineReader> reader;
 
+    ~LineRules() override { close(); }
     void open(const std::string& bytes) {
-        table.open(1, dir.write("cmd", bytes), ChannelMode::LineReading);
+        close();
+        handle = fs.open(dir.write("cmd", bytes), Access::ReadOnly);
+        reader.emplace(fs, *handle);
+    }
+    void close() {
+        reader.reset();
+        if (handle) fs.close(*handle);
+        handle.reset();
     }
 };
 
@@ -33,12 +43,12 @@ TEST_P(LineRules, CutsTheFileIntoLines) {
     const LinesCase& c = GetParam();
     open(c.bytes);
     std::vector<std::string> lines;
-    while (!table.atEndOfLines(1)) lines.push_back(table.readLine(1));
+    while (!reader->atEnd()) lines.push_back(reader->readLine());
     EXPECT_EQ(lines, c.lines);
     // The end is sticky.
-    EXPECT_EQ(errorOf([&] { table.readLine(1); }), 62);
-    EXPECT_TRUE(table.atEndOfLines(1));
-    EXPECT_EQ(errorOf([&] { table.readLine(1); }), 62);
+    EXPECT_EQ(errorOf([&] { reader->readLine(); }), 62);
+    EXPECT_TRUE(reader->atEnd());
+    EXPECT_EQ(errorOf([&] { reader->readLine(); }), 62);
 }
 
 std::string withBytes(std::string head, std::initializer_list<char> bytes, std::string tail = "") {
@@ -80,27 +90,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LineRules, AtEndConsumesNothing) {
     open("abc\r\n");
-    for (int i = 0; i < 5; ++i) EXPECT_FALSE(table.atEndOfLines(1));
-    EXPECT_EQ(table.readLine(1), "abc");
-    EXPECT_TRUE(table.atEndOfLines(1));
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(reader->atEnd());
+    EXPECT_EQ(reader->readLine(), "abc");
+    EXPECT_TRUE(reader->atEnd());
 }
 
 TEST_F(LineRules, LinesHoldAtMost32766Bytes) {
     open(std::string(32766, 'a') + "\r\n" + std::string(32767, 'b'));
-    EXPECT_EQ(table.readLine(1).size(), 32766u);
-    EXPECT_EQ(errorOf([&] { table.readLine(1); }), 5);
-    table.close(1);
+    EXPECT_EQ(reader->readLine().size(), 32766u);
+    EXPECT_EQ(errorOf([&] { reader->readLine(); }), 5);
     // Dropped 00h bytes do not count.
     open(std::string(32766, 'a') + std::string(3, '\0'));
-    EXPECT_EQ(table.readLine(1).size(), 32766u);
+    EXPECT_EQ(reader->readLine().size(), 32766u);
 }
 
 TEST_F(LineRules, ReadFailuresAreRaised) {
     open("abc\r\n");
     fs.failReads(FsFault::SharingViolation);
-    EXPECT_EQ(errorOf([&] { table.readLine(1); }), 70);
+    EXPECT_EQ(errorOf([&] { reader->readLine(); }), 70);
     fs.failReads(FsFault::Other);
-    EXPECT_EQ(errorOf([&] { table.atEndOfLines(1); }), 75);
+    EXPECT_EQ(errorOf([&] { reader->atEnd(); }), 75);
 }
 
 }  // namespace
