@@ -207,20 +207,21 @@ void ChannelTable::writeAt(int number, std::int32_t position, std::span<const st
     Channel& ch = byteChannel(number, where);
     if (bytes.empty()) return;
     ch.position = position - 1;
-    std::size_t put = transferred(
-        [&] { return fs_.writeAt(ch.handle, static_cast<std::uint64_t>(ch.position), bytes); },
+    // Nothing from the byte that would carry the position past its largest
+    // value on reaches the file.
+    const auto room = bytes.first(withinPositions(ch.position, bytes.size()));
+    done = transferred(
+        [&] { return fs_.writeAt(ch.handle, static_cast<std::uint64_t>(ch.position), room); },
         ch.position, done, where);
-    done = withinPositions(ch.position, put);
-    std::int64_t after = ch.position + static_cast<std::int64_t>(put);
-    if (after > maxPosition) throw RunError(err::BadRecordNumber, where);
-    ch.position = after;
-    ch.atEnd = false;
-    if (put < bytes.size()) {
+    if (done < room.size()) {
         // The disk took no more: the bytes written stay, the channel goes.
         closeQuietly(channels_[number]->handle);
         channels_[number].reset();
         throw RunError(err::DiskFull, where);
     }
+    if (room.size() < bytes.size()) throw RunError(err::BadRecordNumber, where);
+    ch.position += static_cast<std::int64_t>(done);
+    ch.atEnd = false;
 }
 
 void ChannelTable::setPosition(int number, std::int32_t position, Where where) {

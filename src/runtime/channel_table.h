@@ -45,7 +45,8 @@ class ChannelTable {
     // The same transfers, telling in `done`, also when they raise, how many
     // bytes from the front they moved before they stopped: all they moved, or
     // those in front of the byte where they failed. The byte that would carry
-    // the position past its largest value is such a failing byte.
+    // the position past its largest value is such a failing byte: a write puts
+    // nothing from it on into the file.
     void readNext(int number, std::span<std::uint8_t> buffer, std::size_t& done,
                   Where where = Where::current());
     void writeAt(int number, std::int32_t position, std::span<const std::uint8_t> bytes,

@@ -460,8 +460,17 @@ TEST_F(ChannelTest, PositionMayNotPassTheLargestSignedValue) {
     table.setPosition(1, 2147483643);
     EXPECT_EQ(errorOf([&] { table.readNext(1, buffer, done); }), 63);
     EXPECT_EQ(done, 5u);
-    EXPECT_EQ(errorOf([&] { table.writeAt(1, 2147483640, buffer, done); }), 63);
+    const Bytes ws(16, 'w');
+    EXPECT_EQ(errorOf([&] { table.writeAt(1, 2147483640, ws, done); }), 63);
     EXPECT_EQ(done, 8u);
+    // Only those bytes reached the file.
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(2147483639);
+    Bytes after(16);
+    in.read(reinterpret_cast<char*>(after.data()), 16);
+    Bytes expected(8, 'w');
+    expected.resize(16, 0);
+    EXPECT_EQ(after, expected);
 }
 
 TEST_F(ChannelTest, DeepFoldersWork) {
