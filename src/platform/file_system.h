@@ -36,7 +36,14 @@ struct FsFailure {
     // What a failed transfer moved before it failed: a read's bytes are at the
     // front of its buffer, a write's are in the file.
     std::size_t transferred = 0;
+    // The system's own code for the cause (errno, or the Windows error code),
+    // for a report to show in the system's words; 0 when the program itself
+    // found the fault. The logic goes by `fault` alone.
+    int systemCode = 0;
 };
+
+// The system's words for a systemCode.
+std::string systemErrorText(int code);
 
 // How the system names files.
 struct PathRules {

@@ -97,7 +97,7 @@ void ChannelTable::open(int number, const Text& name, ChannelMode mode, Where wh
         throw RunError(err::OutOfMemory, where);
     } catch (const FsFailure& failure) {
         closeQuietly(handle);
-        throw RunError(faultError(failure.fault), where);
+        throw RunError(faultError(failure.fault), failure.systemCode, where);
     }
 }
 
@@ -115,7 +115,7 @@ FileHandle ChannelTable::openByteMode(const Text& path, Where where) {
             } else if (failure.fault == FsFault::AccessDenied && access != Access::ReadOnly) {
                 access = weaker(access);
             } else {
-                throw RunError(openError(failure.fault), where);
+                throw RunError(openError(failure.fault), failure.systemCode, where);
             }
         }
     }
@@ -125,7 +125,7 @@ void ChannelTable::createEmpty(const Text& path, Where where) {
     try {
         fs_.close(fs_.create(path));
     } catch (const FsFailure& refusal) {
-        throw RunError(createError(refusal.fault), where);
+        throw RunError(createError(refusal.fault), refusal.systemCode, where);
     }
 }
 
@@ -133,7 +133,7 @@ FileHandle ChannelTable::openLineMode(const Text& path, Where where) {
     try {
         return fs_.open(path, Access::ReadOnly);
     } catch (const FsFailure& failure) {
-        throw RunError(openError(failure.fault), where);
+        throw RunError(openError(failure.fault), failure.systemCode, where);
     }
 }
 
@@ -296,7 +296,7 @@ void ChannelTable::remove(const Text& name, Where where) {
     } catch (const FsFailure& failure) {
         throw RunError(
             failure.fault == FsFault::AccessDenied ? err::PathFileAccessError : err::FileNotFound,
-            where);
+            failure.systemCode, where);
     }
 }
 

@@ -20,7 +20,7 @@ auto callFileSystem(Call&& call, Where where) {
     try {
         return call();
     } catch (const FsFailure& failure) {
-        throw RunError(faultError(failure.fault), where);
+        throw RunError(faultError(failure.fault), failure.systemCode, where);
     }
 }
 

@@ -12,13 +12,20 @@ class RunError {
   public:
     explicit RunError(int number, Where where = Where::current())
         : number_(number), where_(where) {}
+    // An error that a refusal of the system caused, with the system's code
+    // for it (FsFailure::systemCode).
+    RunError(int number, int systemCode, Where where)
+        : number_(number), systemCode_(systemCode), where_(where) {}
 
     int number() const { return number_; }
+    // 0 when no refusal of the system lies behind the error.
+    int systemCode() const { return systemCode_; }
     const Where& where() const { return where_; }
     std::string_view text() const;
 
   private:
     int number_;
+    int systemCode_ = 0;
     Where where_;
 };
 

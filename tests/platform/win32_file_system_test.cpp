@@ -1,5 +1,5 @@
 // The Win32 file system's names: folders with wildcards, and paths and
-// current directories past MAX_PATH.
+// current directories past MAX_PATH; and the system's codes it keeps.
 #include "platform/file_system.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +28,21 @@ TEST(Win32Names, AWildcardInAFolderIsAMissingFolder) {
                 EXPECT_EQ(failure.fault, FsFault::DirectoryMissing) << name;
             }
         }
+    }
+}
+
+// A refusal keeps the system's code, and the system has words for it.
+TEST(Win32Names, ARefusalKeepsTheSystemsCode) {
+    testing::TempDir dir;
+    try {
+        systemFileSystem().open(dir.file("missing.tbk"), Access::ReadOnly);
+        ADD_FAILURE() << "a missing file opened";
+    } catch (const FsFailure& failure) {
+        EXPECT_EQ(failure.systemCode, static_cast<int>(ERROR_FILE_NOT_FOUND));
+        std::string text = systemErrorText(failure.systemCode);
+        EXPECT_NE(text, "error 2");
+        EXPECT_NE(text, systemErrorText(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
     }
 }
 

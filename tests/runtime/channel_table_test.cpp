@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include "helpers/ordinary_user.h"
@@ -312,6 +314,20 @@ TEST_F(ChannelTest, RealRefusals) {
     };
     for (const auto& [path, mode, error] : cases)
         EXPECT_EQ(errorOf([&] { table.open(1, path, mode); }), error) << path;
+}
+
+// A cause the run has no error of its own for keeps the system's words for it.
+TEST_F(ChannelTest, AnUnknownCauseKeepsTheSystemsCode) {
+    auto loop = dir.file("loop");
+    std::filesystem::create_symlink(loop, loop);
+    try {
+        table.open(1, loop, ChannelMode::Byte);
+        ADD_FAILURE() << "a symbolic link to itself opened";
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.number(), 75);
+        EXPECT_EQ(error.systemCode(), ELOOP);
+        EXPECT_EQ(systemErrorText(error.systemCode()), std::strerror(ELOOP));
+    }
 }
 
 TEST_F(ChannelTest, ReadOnlyFileOpensAndItsFirstWriteFails) {

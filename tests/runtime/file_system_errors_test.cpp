@@ -39,6 +39,14 @@ TEST(FileSystemErrors, CallFileSystemRaisesTheRefusalAsItsError) {
                                  Where::current());
               }),
               71);
+    // The system's code for the cause goes with the error.
+    try {
+        callFileSystem([]() -> int { throw FsFailure{FsFault::Other, 0, 24}; }, Where::current());
+        ADD_FAILURE() << "nothing raised";
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.number(), 75);
+        EXPECT_EQ(error.systemCode(), 24);
+    }
 }
 
 }  // namespace

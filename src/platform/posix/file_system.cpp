@@ -91,7 +91,10 @@ class PosixFileSystem final : public FileSystem {
         // file is known to be regular.
         posix::FileDescriptor handle(posix::retryOnInterrupt(
             [&] { return ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC); }));
-        if (!handle) throw FsFailure{openFault(errno, path)};
+        if (!handle) {
+            int error = errno;
+            throw FsFailure{openFault(error, path), 0, error};
+        }
         struct stat st {};
         if (::fstat(handle.get(), &st) != 0 || !S_ISREG(st.st_mode))
             throw FsFailure{FsFault::NotRegularFile};
@@ -104,14 +107,15 @@ class PosixFileSystem final : public FileSystem {
             [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
         if (handle >= 0) return handle;
         int error = errno;
-        if (error == ENOSPC || error == EDQUOT) throw FsFailure{FsFault::DirectoryFull};
-        if (error == ENOENT) throw FsFailure{FsFault::FileMissing};
-        throw FsFailure{openFault(error, path)};
+        if (error == ENOSPC || error == EDQUOT) throw FsFailure{FsFault::DirectoryFull, 0, error};
+        if (error == ENOENT) throw FsFailure{FsFault::FileMissing, 0, error};
+        throw FsFailure{openFault(error, path), 0, error};
     }
 
     void close(FileHandle handle) override {
         // On Linux the descriptor is gone even when close reports EINTR.
-        if (::close(fd(handle)) != 0 && errno != EINTR) throw FsFailure{transferFault(errno)};
+        if (::close(fd(handle)) != 0 && errno != EINTR)
+            throw FsFailure{transferFault(errno), 0, errno};
     }
 
     std::size_t readAt(FileHandle handle, std::uint64_t offset,
@@ -122,7 +126,7 @@ class PosixFileSystem final : public FileSystem {
                 return ::pread(fd(handle), buffer.data() + done, buffer.size() - done,
                                static_cast<off_t>(offset + done));
             });
-            if (got < 0) throw FsFailure{transferFault(errno), done};
+            if (got < 0) throw FsFailure{transferFault(errno), done, errno};
             if (got == 0) break;
             done += static_cast<std::size_t>(got);
         }
@@ -139,7 +143,7 @@ class PosixFileSystem final : public FileSystem {
             });
             if (put < 0) {
                 if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
-                throw FsFailure{transferFault(errno), done};
+                throw FsFailure{transferFault(errno), done, errno};
             }
             if (put == 0) break;
             done += static_cast<std::size_t>(put);
@@ -149,12 +153,12 @@ class PosixFileSystem final : public FileSystem {
 
     void sync(FileHandle handle) override {
         if (::fsync(fd(handle)) != 0)
-            throw FsFailure{errno == EIO ? FsFault::DeviceIo : FsFault::Other};
+            throw FsFailure{errno == EIO ? FsFault::DeviceIo : FsFault::Other, 0, errno};
     }
 
     FileExtent extent(FileHandle handle) override {
         struct stat st {};
-        if (::fstat(fd(handle), &st) != 0) throw FsFailure{transferFault(errno)};
+        if (::fstat(fd(handle), &st) != 0) throw FsFailure{transferFault(errno), 0, errno};
         auto size = static_cast<std::uint64_t>(st.st_size);
         return {size, static_cast<std::uint64_t>(st.st_blocks) * 512 < size};
     }
@@ -170,13 +174,13 @@ class PosixFileSystem final : public FileSystem {
             case ENOSPC:
             case EDQUOT:
             case EFBIG:
-                throw FsFailure{FsFault::NoSpace};
+                throw FsFailure{FsFault::NoSpace, 0, errno};
             case EOPNOTSUPP:
             case ENOSYS:
             case EINVAL:
                 return;  // a file system without reservations: the writes tell
             default:
-                throw FsFailure{transferFault(errno)};
+                throw FsFailure{transferFault(errno), 0, errno};
         }
     }
 
@@ -191,19 +195,19 @@ class PosixFileSystem final : public FileSystem {
         switch (errno) {
             case EAGAIN:
             case EACCES:
-                throw FsFailure{FsFault::SharingViolation};
+                throw FsFailure{FsFault::SharingViolation, 0, errno};
             case EBADF:   // not open for writing: the book cannot be patched through it
             case ENOLCK:  // a file system without locks
             case EINVAL:
                 return;
             default:
-                throw FsFailure{transferFault(errno)};
+                throw FsFailure{transferFault(errno), 0, errno};
         }
     }
 
     FileIdentity identity(FileHandle handle) override {
         struct stat st {};
-        if (::fstat(fd(handle), &st) != 0) throw FsFailure{transferFault(errno)};
+        if (::fstat(fd(handle), &st) != 0) throw FsFailure{transferFault(errno), 0, errno};
         return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     }
 
@@ -219,8 +223,8 @@ class PosixFileSystem final : public FileSystem {
     void remove(const std::string& path) override {
         if (::unlink(path.c_str()) == 0) return;
         int error = errno;
-        if (error == EACCES || error == EPERM) throw FsFailure{FsFault::AccessDenied};
-        throw FsFailure{openFault(error, path)};
+        if (error == EACCES || error == EPERM) throw FsFailure{FsFault::AccessDenied, 0, error};
+        throw FsFailure{openFault(error, path), 0, error};
     }
 
     std::optional<std::string> currentDirectory(char) override {

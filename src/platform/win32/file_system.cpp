@@ -51,8 +51,13 @@ FsFault faultOf(DWORD error) {
     }
 }
 
+// The refusal for an error code, which it keeps.
+FsFailure failureOf(DWORD error, std::size_t done = 0) {
+    return {faultOf(error), done, static_cast<int>(error)};
+}
+
 [[noreturn]] void fail() {
-    throw FsFailure{faultOf(GetLastError())};
+    throw failureOf(GetLastError());
 }
 
 // No folder can hold a wildcard in its name, so a path with one there names
@@ -61,8 +66,8 @@ FsFault faultOf(DWORD error) {
     DWORD error = GetLastError();
     std::string_view folder(path.data(), std::min(path.find_last_of("\\/"), path.size()));
     if (error == ERROR_INVALID_NAME && folder.find_first_of("*?") != std::string_view::npos)
-        throw FsFailure{FsFault::DirectoryMissing};
-    throw FsFailure{faultOf(error)};
+        throw FsFailure{FsFault::DirectoryMissing, 0, static_cast<int>(error)};
+    throw failureOf(error);
 }
 
 // Past MAX_PATH the system takes only the \\?\ form of an absolute path,
@@ -131,7 +136,7 @@ FileIdentity identityOf(HANDLE handle) {
     DWORD error = GetLastError();
     if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED &&
         error != ERROR_INVALID_FUNCTION && error != ERROR_CALL_NOT_IMPLEMENTED)
-        throw FsFailure{faultOf(error)};
+        throw failureOf(error);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle, &info)) fail();
     return {info.dwVolumeSerialNumber,
@@ -168,7 +173,7 @@ class Win32FileSystem final : public FileSystem {
         DWORD error = GetLastError();
         if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ||
             error == ERROR_CANNOT_MAKE)
-            throw FsFailure{FsFault::DirectoryFull};
+            throw FsFailure{FsFault::DirectoryFull, 0, static_cast<int>(error)};
         failOn(path);
     }
 
@@ -186,7 +191,7 @@ class Win32FileSystem final : public FileSystem {
                           static_cast<DWORD>(buffer.size() - done), &got, &o)) {
                 DWORD error = GetLastError();
                 if (error == ERROR_HANDLE_EOF) break;
-                throw FsFailure{faultOf(error), done};
+                throw failureOf(error, done);
             }
             if (got == 0) break;
             done += got;
@@ -204,7 +209,7 @@ class Win32FileSystem final : public FileSystem {
                            static_cast<DWORD>(bytes.size() - done), &put, &o)) {
                 DWORD error = GetLastError();
                 if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) break;
-                throw FsFailure{faultOf(error), done};
+                throw failureOf(error, done);
             }
             if (put == 0) break;
             done += put;
@@ -214,8 +219,9 @@ class Win32FileSystem final : public FileSystem {
 
     void sync(FileHandle handle) override {
         if (!FlushFileBuffers(native(handle))) {
-            FsFault fault = faultOf(GetLastError());
-            throw FsFailure{fault == FsFault::DeviceIo ? fault : FsFault::Other};
+            FsFailure failure = failureOf(GetLastError());
+            if (failure.fault != FsFault::DeviceIo) failure.fault = FsFault::Other;
+            throw failure;
         }
     }
 
@@ -241,7 +247,7 @@ class Win32FileSystem final : public FileSystem {
             return;
         DWORD error = GetLastError();
         if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return;
-        throw FsFailure{faultOf(error)};
+        throw failureOf(error);
     }
 
     FileIdentity identity(FileHandle handle) override { return identityOf(native(handle)); }
