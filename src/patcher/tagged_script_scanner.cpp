@@ -56,7 +56,7 @@ class Scan {
     Verdict verdict(std::int64_t marker) const;
     void take(std::int64_t marker);
     void readOn();
-    void passFailureBehind(const ReadFailure& behind);
+    void failIfWalkReadsBehindFloor(const ReadFailure& behind);
     void readFrom(std::int64_t from);
     [[noreturn]] void fail(const RunError& error);
 
@@ -137,7 +137,7 @@ void Scan::take(std::int64_t marker) {
 
 // Makes the queued writes, then reads the next piece. A failing byte that the
 // walk has resumed past no longer stops it, but in the two bytes in front of
-// the floor it still may: see passFailureBehind.
+// the floor it still may: see failIfWalkReadsBehindFloor.
 void Scan::readOn() {
     handler_.settle();
     std::optional<ReadFailure> behind = std::move(failure_);
@@ -145,14 +145,14 @@ void Scan::readOn() {
     std::int64_t from = behind ? behind->at + 1 : end_;
     if (behind && behind->at < floor_ - 2) behind.reset();
     readFrom(from);
-    if (behind) passFailureBehind(*behind);
+    if (behind) failIfWalkReadsBehindFloor(*behind);
 }
 
 // After a resume the walk reads the block at the floor; when that holds a
 // "-", the window from the byte in front of the floor; for a marker at the
 // floor, its length word in the two bytes in front. A failure in the block,
 // or in a window read first, is met before the one behind.
-void Scan::passFailureBehind(const ReadFailure& behind) {
+void Scan::failIfWalkReadsBehindFloor(const ReadFailure& behind) {
     if (failure_ && failure_->at < floor_ + block) return;
     auto blockBytes = static_cast<std::size_t>(std::clamp<std::int64_t>(end_ - floor_, 0, block));
     if (behind.at == floor_ - 1 && blockBytes && std::memchr(at(floor_), '-', blockBytes))

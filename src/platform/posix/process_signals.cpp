@@ -33,8 +33,8 @@ int wakeRead = -1, wakeWrite = -1;
 // The terminal as the handlers see it; written with every signal blocked.
 struct HandedTerminal {
     int fd = -1;
-    termios found{};
-    termios taken{};
+    termios modeAtStart{};
+    termios modeInUse{};
     char bytes[64]{};
     std::size_t byteCount = 0;
 };
@@ -74,7 +74,7 @@ void putTerminalBack() {
     pollfd room{handed.fd, POLLOUT, 0};
     if (::poll(&room, 1, 0) == 1 && (room.revents & POLLOUT)) [[maybe_unused]]
         ssize_t ignored = ::write(handed.fd, handed.bytes, handed.byteCount);
-    ::tcsetattr(handed.fd, TCSANOW, &handed.found);
+    ::tcsetattr(handed.fd, TCSANOW, &handed.modeAtStart);
 }
 
 void install(int signal, void (*handler)(int), int flags = 0) {
@@ -124,7 +124,7 @@ void requestRedraw(int) {
 
 void takeTerminalAgain(int) {
     int saved = errno;
-    if (inForeground()) ::tcsetattr(handed.fd, TCSANOW, &handed.taken);
+    if (inForeground()) ::tcsetattr(handed.fd, TCSANOW, &handed.modeInUse);
     requestRedraw(0);
     errno = saved;
 }
@@ -185,7 +185,7 @@ void withSignalsBlocked(Change&& change) {
 
 namespace posix {
 
-void handTerminalToSignals(int fd, const termios& found, const termios& taken) {
+void handTerminalToSignals(int fd, const termios& modeAtStart, const termios& modeInUse) {
     withSignalsBlocked([&] {
         if (handed.fd < 0) {
             // Only a terminal needs putting back after a fault; without one
@@ -194,8 +194,8 @@ void handTerminalToSignals(int fd, const termios& found, const termios& taken) {
             install(SIGWINCH, requestRedraw, SA_RESTART);
         }
         handed.fd = fd;
-        handed.found = found;
-        handed.taken = taken;
+        handed.modeAtStart = modeAtStart;
+        handed.modeInUse = modeInUse;
     });
 }
 

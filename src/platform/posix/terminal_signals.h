@@ -18,7 +18,7 @@ namespace quillfader::posix {
 
 // The terminal's descriptor, the mode found at start and the mode it runs
 // in; given again whenever the mode changes.
-void handTerminalToSignals(int fd, const termios& found, const termios& taken);
+void handTerminalToSignals(int fd, const termios& modeAtStart, const termios& modeInUse);
 // What undoes the drawing's changes on the terminal, before its mode is put
 // back.
 void setTerminalRestoreBytes(std::string_view bytes);
