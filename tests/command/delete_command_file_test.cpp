@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include "command/command_file.h"
+#ifndef _WIN32
+#include "helpers/ordinary_user.h"
+#endif
 #include "helpers/test_helpers.h"
 #include "platform/faulty_file_system.h"
 
@@ -74,17 +73,22 @@ TEST_F(DeleteCommandFile, RefusedDeletionByReason) {
 
 #ifndef _WIN32
 TEST_F(DeleteCommandFile, RefusedDeletionInALockedFolder) {
+    if (auto why = testing::whyNoOrdinaryUser()) GTEST_SKIP() << "SKIPPED: " << *why;
     write();
     std::filesystem::path locked = dir.path() / "locked";
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "SKIPPED: root may delete from a folder without write permission";
-    }
     std::filesystem::create_directory(locked);
-    testing::ScopedChdir inLocked(locked);
     dir.write("locked/" + std::string(commandFileName), "x");
+    testing::handToOrdinaryUser(dir.path());
     std::filesystem::permissions(
         locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_EQ(errorOf([&] { deleteCommandFile(table); }), 75);
+    // Root may delete from a folder without write permission: its owner may not.
+    EXPECT_EQ(testing::asOrdinaryUser([&]() -> std::string {
+                  testing::ScopedChdir inLocked(locked);
+                  const int error = errorOf([&] { deleteCommandFile(table); });
+                  return error == 75 ? "" : "the deletion raised " + std::to_string(error);
+              }),
+              "");
+    EXPECT_TRUE(std::filesystem::exists(locked / std::string(commandFileName)));
 }
 
 #endif
