@@ -81,6 +81,7 @@ DryRun dryRun(FileSystem& system) {
     } catch (const RunError& error) {
         report.end = RunEnd::Failure;
         report.error = error.number();
+        report.systemCode = error.systemCode();
         return report;
     }
     report.concerns = report.command.NewName;
@@ -100,6 +101,7 @@ BookCheck checkBook(FileSystem& system, const Text& name) {
         scanInMemory(channels, fs, name, "", run);
     } catch (const RunError& error) {
         check.error = error.number();
+        check.systemCode = error.systemCode();
     }
     check.size = run.targetSize;
     check.scripts = std::move(run.scripts);

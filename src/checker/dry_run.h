@@ -36,6 +36,8 @@ struct DryRun {
     RunEnd end = RunEnd::Silent;
     Text errorText;  // a carriage return between its rows, as the screen takes it
     int error = 0;
+    // The system's code for the refusal behind `error`, 0 when none is.
+    int systemCode = 0;
     Text concerns;  // the file the end is about: the command file or the book
 };
 
@@ -47,6 +49,7 @@ struct BookCheck {
     std::uint64_t size = 0;
     std::vector<ScriptFound> scripts;  // what a run without a message would patch
     int error = 0;                     // the book could not be scanned
+    int systemCode = 0;                // as in DryRun
 };
 
 BookCheck checkBook(FileSystem& fs, const Text& name);

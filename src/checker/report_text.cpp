@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/file_system.h"
 #include "runtime/run_error.h"
 #include "runtime/visible_bytes.h"
 
@@ -16,10 +17,14 @@ std::string scriptLines(const std::vector<ScriptFound>& scripts, bool list) {
     return text;
 }
 
-std::string errorWithNumber(int error) {
+// The error's text and number, and what the system said of a refusal behind
+// it.
+std::string errorWithNumber(int error, int systemCode) {
     std::string text = "\"";
     text += errorText(error);
-    return text + "\" (error " + std::to_string(error) + ")";
+    text += "\" (error " + std::to_string(error);
+    if (systemCode) text += "; the system said \"" + systemErrorText(systemCode) + "\"";
+    return text + ")";
 }
 
 // The error screen's text as lines: a carriage return begins a new row.
@@ -67,7 +72,7 @@ std::string dryRunText(const DryRun& run, bool list, const std::vector<std::stri
             text += "The run ends on the error screen:\n" + screenLines(run.errorText);
             break;
         case RunEnd::Failure:
-            text += "The run fails with " + errorWithNumber(run.error) +
+            text += "The run fails with " + errorWithNumber(run.error, run.systemCode) +
                     (run.concerns.empty() ? "" : " on " + visibleBytes(run.concerns)) + ".\n";
             break;
     }
@@ -83,7 +88,8 @@ std::string bookText(const BookCheck& book, bool list) {
 
 std::string bookFailure(const BookCheck& book) {
     if (!book.error) return "";
-    return visibleBytes(book.name) + ": cannot be read: " + errorWithNumber(book.error);
+    return visibleBytes(book.name) +
+           ": cannot be read: " + errorWithNumber(book.error, book.systemCode);
 }
 
 }  // namespace quillfader

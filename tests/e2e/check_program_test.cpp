@@ -2,6 +2,8 @@
 // Linux and under Wine alike.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -120,6 +122,29 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"script past the end", "[Quillfader]\r\n" + names + "TaggedObjs=1\r\n",
                   testing::taggedBook(64, {{30, 16384}}), 0}),
     [](const auto& info) { return std::to_string(info.index); });
+
+#ifndef _WIN32
+// Where the run has only "Path/File access error" to say, the check adds the
+// system's words: for the target book, and for a book named.
+TEST(ProgramCheckRefusals, TellWhatTheSystemSaid) {
+    TempDir dir;
+    dir.write(commandName, "[Quillfader]\r\nOldName=a\r\nNewName=loop.tbk\r\n");
+    std::filesystem::create_symlink(dir.file("loop.tbk"), dir.file("loop.tbk"));
+    const std::string said =
+        "(error 75; the system said \"" + std::string(std::strerror(ELOOP)) + "\")";
+    auto run = check(dir);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.output.find("The run fails with \"Path/File access error\" " + said),
+              std::string::npos)
+        << run.output;
+    // A book named is told of on standard error.
+    auto book =
+        testing::runChild({"/bin/sh", "-c", "\"$0\" loop.tbk 2>&1", QUILLFADER_CHECK_PATH}, dir);
+    EXPECT_NE(book.output.find("loop.tbk: cannot be read: \"Path/File access error\" " + said),
+              std::string::npos)
+        << book.output;
+}
+#endif
 
 // Before the run the book holds every script the book maker placed, after
 // it none; the dry run's list is the maker's.
