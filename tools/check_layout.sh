@@ -14,6 +14,7 @@ levels=(
   "platform"
   "runtime"
   "patcher command console"
+  "run"
   "driver checker"
 )
 # Each system's calls; they include the interfaces and their own folder only.

@@ -10,8 +10,8 @@
 
 #include "checker/likely_causes.h"
 #include "checker/report_text.h"
-#include "runtime/visible_bytes.h"
 #include "platform/standard_descriptors.h"
+#include "runtime/visible_bytes.h"
 
 namespace {
 

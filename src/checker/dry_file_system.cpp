@@ -8,13 +8,13 @@ DryFileSystem::~DryFileSystem() {
     for (auto& [handle, file] : open_) {
         if (!file.inner) continue;
         try {
-            inner_.close(*file.inner);
+            inner().close(*file.inner);
         } catch (const FsFailure&) {
         }
     }
 }
 
-void DryFileSystem::lay(const FileIdentity& file, const ScriptPatch& patch) {
+void DryFileSystem::overlayPatch(const FileIdentity& file, const ScriptPatch& patch) {
     const std::int64_t end = patch.end();
     if (end <= patch.fillStart) return;  // a patch that writes nothing
     Layers* found = layersOf(file);
@@ -48,16 +48,17 @@ std::optional<std::size_t> DryFileSystem::createdIndex(const std::string& path) 
     return static_cast<std::size_t>(found - created_.begin());
 }
 
-FileHandle DryFileSystem::open(const std::string& path, Access) {
-    Open file;
+FileHandle DryFileSystem::open(const std::string& path, Access access) {
+    Open file{std::nullopt, {}, access, path};
     if (auto index = createdIndex(path)) {
         file.identity = createdIdentity(*index);
     } else {
-        FileHandle handle = inner_.open(path, Access::ReadOnly);
+        inner().askOpen(path, access);
+        FileHandle handle = inner().open(path, Access::ReadOnly);
         try {
-            file.identity = inner_.identity(handle);
+            file.identity = inner().identity(handle);
         } catch (const FsFailure&) {
-            inner_.close(handle);
+            inner().close(handle);
             throw;
         }
         file.inner = handle;
@@ -68,20 +69,24 @@ FileHandle DryFileSystem::open(const std::string& path, Access) {
 
 FileHandle DryFileSystem::create(const std::string& path) {
     if (!createsMissing_) throw FsFailure{FsFault::FileMissing};
+    inner().askCreate(path);
     created_.push_back(path);
-    open_.emplace(next_, Open{std::nullopt, createdIdentity(created_.size() - 1)});
+    open_.emplace(
+        next_, Open{std::nullopt, createdIdentity(created_.size() - 1), Access::ReadWrite, path});
     return next_++;
 }
 
 void DryFileSystem::close(FileHandle handle) {
     Open file = opened(handle);
     open_.erase(handle);
-    if (file.inner) inner_.close(*file.inner);
+    if (file.inner) inner().close(*file.inner);
 }
 
 std::size_t DryFileSystem::readAt(FileHandle handle, std::uint64_t offset,
                                   std::span<std::uint8_t> buffer) {
     Open& file = opened(handle);
+    // The run's read through a handle open for writing only is refused.
+    if (file.access == Access::WriteOnly) throw FsFailure{FsFault::AccessDenied};
     const Layers* layers = layersOf(file.identity);
     const auto from = static_cast<std::int64_t>(offset);
     // The patches as they lie over the bytes the read brought.
@@ -106,7 +111,7 @@ std::size_t DryFileSystem::readAt(FileHandle handle, std::uint64_t offset,
     };
     if (!file.inner) return overlay(0, true);
     try {
-        return overlay(inner_.readAt(*file.inner, offset, buffer), true);
+        return overlay(inner().readAt(*file.inner, offset, buffer), true);
     } catch (FsFailure& failure) {
         // What came in front of a bad spot is the book as the run left it.
         failure.transferred = overlay(failure.transferred, false);
@@ -114,13 +119,29 @@ std::size_t DryFileSystem::readAt(FileHandle handle, std::uint64_t offset,
     }
 }
 
-std::size_t DryFileSystem::writeAt(FileHandle, std::uint64_t, std::span<const std::uint8_t>) {
-    throw FsFailure{FsFault::AccessDenied};
+std::size_t DryFileSystem::writeAt(FileHandle handle, std::uint64_t offset,
+                                   std::span<const std::uint8_t> bytes) {
+    if (opened(handle).access == Access::ReadOnly) throw FsFailure{FsFault::AccessDenied};
+    if (auto limit = inner().fileSizeLimit(); limit && offset + bytes.size() > *limit)
+        return offset < *limit ? static_cast<std::size_t>(*limit - offset) : 0;
+    return bytes.size();
+}
+
+void DryFileSystem::reserve(FileHandle handle, std::uint64_t, std::uint64_t size) {
+    reserved_ += size;
+    auto room = inner().freeSpace(opened(handle).path);
+    if (room && reserved_ > *room) throw FsFailure{FsFault::NoSpace};
+}
+
+void DryFileSystem::lockExclusive(FileHandle handle) {
+    Open& file = opened(handle);
+    // No other run can hold a file that is not there yet.
+    if (file.inner) inner().askLock(*file.inner, file.access);
 }
 
 FileExtent DryFileSystem::extent(FileHandle handle) {
     Open& file = opened(handle);
-    FileExtent extent = file.inner ? inner_.extent(*file.inner) : FileExtent{};
+    FileExtent extent = file.inner ? inner().extent(*file.inner) : FileExtent{};
     if (const Layers* layers = layersOf(file.identity))
         extent.size = std::max(extent.size, static_cast<std::uint64_t>(layers->end));
     return extent;
@@ -132,10 +153,11 @@ FileIdentity DryFileSystem::identity(FileHandle handle) {
 
 std::optional<FileStatus> DryFileSystem::status(const std::string& path) {
     if (auto index = createdIndex(path)) return FileStatus{createdIdentity(*index), true, true};
-    return inner_.status(path);
+    return inner().status(path);
 }
 
 void DryFileSystem::remove(const std::string& path) {
+    inner().askRemove(path);
     removed_.push_back(path);
 }
 

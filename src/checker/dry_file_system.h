@@ -1,8 +1,13 @@
 // A file system over another that the run can be played against without
-// changing anything: every open reads only, a file the run would create is
-// an empty one held in memory, a deletion is only looked up, and the patches
-// of one book are laid over its bytes, so that the scan reads on over them
-// as it would over the real run's writes, past the end of the book included.
+// changing anything. Where the run's call could be refused, the system is
+// asked the same question instead (may this process write the file, create
+// or delete an entry in its folder, take the lock, fill the room), and the
+// answer is raised as the call's own refusal. A file the run would create is
+// an empty one held in memory, a deletion is only asked about, and the
+// patches of one book are laid over its bytes, so that the scan reads on over
+// them as it would over the real run's writes, past the end of the book
+// included. What no question can tell, such as a disk that fills while the
+// run goes on, stays unknown.
 #pragma once
 
 #include <map>
@@ -11,51 +16,51 @@
 #include <vector>
 
 #include "patcher/script_patch.h"
-#include "platform/file_system.h"
+#include "platform/forwarding_file_system.h"
 
 namespace quillfader {
 
-class DryFileSystem : public FileSystem {
+class DryFileSystem : public ForwardingFileSystem {
   public:
     // Without `createsMissing` a file the run would create is not found.
     explicit DryFileSystem(FileSystem& inner, bool createsMissing = true)
-        : inner_(inner), createsMissing_(createsMissing) {}
+        : ForwardingFileSystem(inner), createsMissing_(createsMissing) {}
     ~DryFileSystem() override;
 
     // Lays the patch over the file, after those laid before it.
-    void lay(const FileIdentity& file, const ScriptPatch& patch);
+    void overlayPatch(const FileIdentity& file, const ScriptPatch& patch);
     // The files the run would have created.
     const std::vector<std::string>& created() const { return created_; }
     // The paths the run would have deleted.
     const std::vector<std::string>& removed() const { return removed_; }
 
+    // Opens for reading only, whatever the access asked for, once the system
+    // has said that the open asked for would be granted.
     FileHandle open(const std::string& path, Access access) override;
     FileHandle create(const std::string& path) override;
     void close(FileHandle handle) override;
     std::size_t readAt(FileHandle handle, std::uint64_t offset,
                        std::span<std::uint8_t> buffer) override;
-    // Never reached by a dry run: refused.
+    // Writes nothing: the patches are laid over the book already. Refused
+    // through a handle the run would hold for reading only; short past the
+    // file-size limit, as the system's write would be.
     std::size_t writeAt(FileHandle handle, std::uint64_t offset,
                         std::span<const std::uint8_t> bytes) override;
     void sync(FileHandle) override {}
     FileExtent extent(FileHandle handle) override;
-    void reserve(FileHandle, std::uint64_t, std::uint64_t) override {}
-    void lockExclusive(FileHandle) override {}
+    // The room the run sets aside, added up against the free space.
+    void reserve(FileHandle handle, std::uint64_t offset, std::uint64_t size) override;
+    void lockExclusive(FileHandle handle) override;
     FileIdentity identity(FileHandle handle) override;
     std::optional<FileStatus> status(const std::string& path) override;
     void remove(const std::string& path) override;
-
-    PathRules pathRules() const override { return inner_.pathRules(); }
-    std::optional<char> currentDrive() override { return inner_.currentDrive(); }
-    std::optional<std::string> currentDirectory(char drive) override {
-        return inner_.currentDirectory(drive);
-    }
-    std::size_t maxPathLength() const override { return inner_.maxPathLength(); }
 
   private:
     struct Open {
         std::optional<FileHandle> inner;  // none for a file held in memory
         FileIdentity identity;
+        Access access = Access::ReadOnly;  // what the run's open would hold
+        std::string path;
     };
     struct Layer {
         std::int64_t fillStart, fillEnd, stampAt;
@@ -73,13 +78,13 @@ class DryFileSystem : public FileSystem {
     FileIdentity createdIdentity(std::size_t index) const;
     std::optional<std::size_t> createdIndex(const std::string& path) const;
 
-    FileSystem& inner_;
     const bool createsMissing_;
     std::map<FileHandle, Open> open_;
     FileHandle next_ = 1;
     std::vector<std::string> created_;
     std::vector<std::string> removed_;
     std::vector<std::pair<FileIdentity, Layers>> layers_;
+    std::uint64_t reserved_ = 0;  // by every reservation so far
 };
 
 }  // namespace quillfader

@@ -1,57 +1,79 @@
 #include "checker/dry_run.h"
 
 #include "checker/dry_file_system.h"
-#include "command/run_end_texts.h"
 #include "patcher/tagged_script_scanner.h"
 #include "patcher/target_book.h"
+#include "run/run_sequence.h"
 
 namespace quillfader {
 namespace {
 
-// Records each find and lays its patch over the book in memory, where the
+// Records a find and lays its patch over the book in memory, where the
 // scan's later reads meet it as they would meet the run's writes. A patch
 // that the run could not write, past the channel's last position, needs no
 // failure of its own: the book it lays down reaches past that position too,
 // and the scan's reads fail there with the same error before any further
 // find, as the run's writes would.
-class PatchesInMemory : public FindHandler {
-  public:
-    PatchesInMemory(DryFileSystem& fs, FileIdentity book, Text message,
-                    std::vector<ScriptFound>& finds)
-        : fs_(fs), book_(book), message_(std::move(message)), finds_(finds) {}
+void recordFind(DryFileSystem& fs, const FileIdentity& book, std::vector<ScriptFound>& finds,
+                std::int64_t marker, int length, const ScriptPatch& patch) {
+    finds.push_back({marker, length});
+    fs.overlayPatch(book, patch);
+}
 
-    ScriptPatch tagged(std::int64_t marker, int length, const BookBytes&) override {
-        finds_.push_back({marker, length});
-        ScriptPatch patch = blankingOf(marker, length, message_, message_.empty());
-        fs_.lay(book_, patch);
+// The run's steps written into the report.
+class IntoTheReport : public RunEffects {
+  public:
+    IntoTheReport(DryFileSystem& fs, ChannelTable& channels, DryRun& report)
+        : fs_(fs), channels_(channels), report_(report) {}
+
+    void commandFileRead(const CommandFile& command) override {
+        report_.command = command;
+        report_.commandFileRead = true;
+        report_.file = command.NewName;
+    }
+    void bookOpened() override {
+        report_.targetOpened = true;
+        report_.targetCreated = !fs_.created().empty();
+        report_.targetSize = report_.sizeAfter = channels_.extent(scanChannel).size;
+        book_ = channels_.identity(scanChannel);
+    }
+    void scriptFound(std::int64_t marker, int length, const ScriptPatch& patch) override {
+        recordFind(fs_, book_, report_.scripts, marker, length, patch);
+    }
+    void bookSynced() override {
+        report_.sizeAfter = channels_.extent(scanChannel).size;
+        report_.file = Text(commandFileName);
+    }
+    void commandFileDeleted() override { report_.file = report_.command.NewName; }
+    void errorScreen(const Text& text) override {
+        report_.end = RunEnd::ErrorScreen;
+        report_.errorText = text;
+    }
+
+  private:
+    DryFileSystem& fs_;
+    ChannelTable& channels_;
+    DryRun& report_;
+    FileIdentity book_;
+};
+
+// The finds of a run without a message, laid over the book as it goes.
+class FindsInMemory : public FindHandler {
+  public:
+    FindsInMemory(DryFileSystem& fs, FileIdentity book, std::vector<ScriptFound>& finds)
+        : fs_(fs), book_(book), finds_(finds) {}
+    ScriptPatch blank(std::int64_t marker, int length, const BookBytes&) override {
+        ScriptPatch patch = blankingOf(marker, length, "");
+        recordFind(fs_, book_, finds_, marker, length, patch);
         return patch;
     }
-    void settle() override {}
+    void writeQueued() override {}
 
   private:
     DryFileSystem& fs_;
     const FileIdentity book_;
-    const Text message_;
     std::vector<ScriptFound>& finds_;
 };
-
-// Opens the book twice as the run does, and scans it with the patches in memory.
-void scanInMemory(ChannelTable& channels, DryFileSystem& fs, const Text& name, const Text& message,
-                  DryRun& report) {
-    openTargetBook(channels, name);
-    report.targetOpened = true;
-    report.targetCreated = !fs.created().empty();
-    report.targetSize = report.sizeAfter = channels.extent(scanChannel).size;
-    PatchesInMemory patches(fs, channels.identity(scanChannel), message, report.scripts);
-    TaggedScriptScanner().scan(channels, scanChannel, patches);
-    report.sizeAfter = channels.extent(scanChannel).size;
-}
-
-DryRun& onErrorScreen(DryRun& report, const Text& text) {
-    report.end = RunEnd::ErrorScreen;
-    report.errorText = text;
-    return report;
-}
 
 }  // namespace
 
@@ -59,35 +81,15 @@ DryRun dryRun(FileSystem& system) {
     DryRun report;
     DryFileSystem fs(system);
     ChannelTable channels(fs);
-    report.concerns = Text(commandFileName);
+    report.file = Text(commandFileName);
+    IntoTheReport effects(fs, channels, report);
     try {
-        switch (readCommandFile(channels, report.command)) {
-            case CommandFileStatus::BadHeader:
-                return onErrorScreen(report, badHeaderText);
-            case CommandFileStatus::SameNames:
-                return onErrorScreen(report, sameNamesText);
-            case CommandFileStatus::Ok:
-                break;
-        }
-    } catch (const RunError&) {
-        return onErrorScreen(report, notLaunchedText);
-    }
-    report.commandFileRead = true;
-    try {
-        report.concerns = report.command.NewName;
-        scanInMemory(channels, fs, report.command.NewName, report.command.Message, report);
-        report.concerns = Text(commandFileName);
-        deleteCommandFile(channels);  // only looked up: the file system removes nothing
+        runSequence(channels, effects);
     } catch (const RunError& error) {
         report.end = RunEnd::Failure;
         report.error = error.number();
         report.systemCode = error.systemCode();
-        return report;
     }
-    report.concerns = report.command.NewName;
-    if (report.command.TaggedObjs != static_cast<std::int64_t>(report.scripts.size()))
-        return onErrorScreen(
-            report, mismatchText(report.command, static_cast<std::int32_t>(report.scripts.size())));
     return report;
 }
 
@@ -96,15 +98,15 @@ BookCheck checkBook(FileSystem& system, const Text& name) {
     check.name = name;
     DryFileSystem fs(system, false);
     ChannelTable channels(fs);
-    DryRun run;
     try {
-        scanInMemory(channels, fs, name, "", run);
+        openTargetBook(channels, name);
+        check.size = channels.extent(scanChannel).size;
+        FindsInMemory finds(fs, channels.identity(scanChannel), check.scripts);
+        TaggedScriptScanner().scan(channels, scanChannel, finds);
     } catch (const RunError& error) {
         check.error = error.number();
         check.systemCode = error.systemCode();
     }
-    check.size = run.targetSize;
-    check.scripts = std::move(run.scripts);
     return check;
 }
 

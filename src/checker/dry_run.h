@@ -1,8 +1,8 @@
-// What a run started in the current folder would do, found by playing it
-// without writing: the command file read as the run reads it, the target
-// book opened for reading only, and the run's own scan over the book with
-// each find's patch laid over the bytes in memory. Also the tagged scripts
-// that named books still hold.
+// What a run started in the current folder would do, found by playing the
+// run's own steps without writing: over a file system that asks the system
+// whether each of the run's calls would be granted, opens the target book
+// for reading only, and lays each find's patch over the bytes in memory.
+// Also the tagged scripts that named books still hold.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +38,7 @@ struct DryRun {
     int error = 0;
     // The system's code for the refusal behind `error`, 0 when none is.
     int systemCode = 0;
-    Text concerns;  // the file the end is about: the command file or the book
+    Text file;  // the one the end is about: the command file or the book
 };
 
 // Reads through `fs` only, and never opens a file for writing.

@@ -73,7 +73,7 @@ std::string dryRunText(const DryRun& run, bool list, const std::vector<std::stri
             break;
         case RunEnd::Failure:
             text += "The run fails with " + errorWithNumber(run.error, run.systemCode) +
-                    (run.concerns.empty() ? "" : " on " + visibleBytes(run.concerns)) + ".\n";
+                    (run.file.empty() ? "" : " on " + visibleBytes(run.file)) + ".\n";
             break;
     }
     return text + causeLines(causes);

@@ -3,11 +3,11 @@
 #include <string_view>
 
 #include "runtime/numbers.h"
+#include "runtime/run_channels.h"
 
 namespace quillfader {
 namespace {
 
-constexpr int channelNumber = 1;
 constexpr int valueBytes = 999;
 
 // A line's key: its first bytes, which the value follows.
@@ -35,12 +35,12 @@ Text nameValue(const Key& key, const Text& line, Where where) {
 }  // namespace
 
 CommandFileStatus readCommandFile(ChannelTable& channels, CommandFile& record, Where where) {
-    channels.open(channelNumber, Text(commandFileName), ChannelMode::LineReading, where);
-    if (!textEquals(channels.readLine(channelNumber, where), "[Quillfader]"))
+    channels.open(commandChannel, Text(commandFileName), ChannelMode::LineReading, where);
+    if (!textEquals(channels.readLine(commandChannel, where), "[Quillfader]"))
         return CommandFileStatus::BadHeader;
 
-    while (!channels.atEndOfLines(channelNumber, where)) {
-        Text line = channels.readLine(channelNumber, where);
+    while (!channels.atEndOfLines(commandChannel, where)) {
+        Text line = channels.readLine(commandChannel, where);
         if (oldName.opens(line, where)) {
             record.OldName = nameValue(oldName, line, where);
         } else if (newName.opens(line, where)) {
@@ -53,7 +53,7 @@ CommandFileStatus readCommandFile(ChannelTable& channels, CommandFile& record, W
         }
     }
     if (textEquals(record.OldName, record.NewName)) return CommandFileStatus::SameNames;
-    channels.close(channelNumber, where);
+    channels.close(commandChannel, where);
     return CommandFileStatus::Ok;
 }
 

@@ -1,11 +1,7 @@
-// One run from start to end: the title, the command file under the error
-// trap, the patching of the target book, the deletion of the command file and
-// the tally, ending silently or on the error screen.
+// One run from start to end: the title, then the run's steps with the
+// progress line, the safe points and the error screen they may end on.
 #pragma once
 
-#include <cstdint>
-
-#include "command/command_file.h"
 #include "console/console_screen.h"
 #include "console/key_source.h"
 #include "runtime/channel_table.h"
@@ -24,16 +20,10 @@ class RunDriver {
     void run();
 
   private:
-    // Shows the error screen, waits for a key and ends the run.
-    void endOnErrorScreen(const Text& errorText);
-    void patchTargetBook();
-
     ConsoleScreen& screen_;
     KeySource& keys_;
     SafePoints& safePoints_;
     ChannelTable& channels_;
-    CommandFile commandFile_;
-    std::int32_t modified_ = 0;
 };
 
 }  // namespace quillfader

@@ -13,9 +13,9 @@ class FindHandler {
     // Blanks the script whose marker stands at `marker`, or queues its
     // writes, and answers what the book holds there once they are made.
     // `book` is what the scan holds of the book around the marker.
-    virtual ScriptPatch tagged(std::int64_t marker, int length, const BookBytes& book) = 0;
+    virtual ScriptPatch blank(std::int64_t marker, int length, const BookBytes& book) = 0;
     // Makes every queued write: the scan is about to read the book or to end.
-    virtual void settle() = 0;
+    virtual void writeQueued() = 0;
 
   protected:
     ~FindHandler() = default;

@@ -4,9 +4,9 @@
 
 namespace quillfader {
 
-ScriptPatch ScriptBlanker::tagged(std::int64_t marker, int length, const BookBytes& book) {
+ScriptPatch ScriptBlanker::blank(std::int64_t marker, int length, const BookBytes& book) {
     std::size_t script = found_++;
-    ScriptPatch patch = blankingOf(marker, length, message_, zeroLengthWord_);
+    ScriptPatch patch = blankingOf(marker, length, message_);
     if (patch.end() > patch.fillStart) {
         if (!run_.empty() && !run_.canTake(patch.fillStart, book)) flush(script);
         run_.add(script, patch, book);
@@ -15,7 +15,7 @@ ScriptPatch ScriptBlanker::tagged(std::int64_t marker, int length, const BookByt
     return patch;
 }
 
-void ScriptBlanker::settle() {
+void ScriptBlanker::writeQueued() {
     if (!run_.empty()) flush(found_);
     reportUpTo(found_);
 }

@@ -21,18 +21,14 @@ class ScriptBlanker : public FindHandler {
     // its run leaves whole are still reported, and no other.
     using Written = std::function<void()>;
 
-    // With `zeroLengthWord` (the run's choice when there is no message) the
-    // length word in front of the marker is zeroed too.
-    ScriptBlanker(ChannelTable& channels, int channel, Text message, bool zeroLengthWord,
-                  Written written)
+    ScriptBlanker(ChannelTable& channels, int channel, Text message, Written written)
         : channels_(channels),
           channel_(channel),
           message_(std::move(message)),
-          zeroLengthWord_(zeroLengthWord),
           written_(std::move(written)) {}
 
-    ScriptPatch tagged(std::int64_t marker, int length, const BookBytes& book) override;
-    void settle() override;
+    ScriptPatch blank(std::int64_t marker, int length, const BookBytes& book) override;
+    void writeQueued() override;
 
   private:
     void flush(std::size_t complete);
@@ -43,7 +39,6 @@ class ScriptBlanker : public FindHandler {
     ChannelTable& channels_;
     int channel_;
     const Text message_;
-    const bool zeroLengthWord_;
     Written written_;
     WriteRun run_;
     std::optional<FileExtent> book_;  // as it stands before the run's writes

@@ -17,9 +17,13 @@ void ScriptPatch::applyTo(std::span<std::uint8_t> bytes, std::int64_t offset) co
                     static_cast<std::size_t>(to - from));
 }
 
-ScriptPatch blankingOf(std::int64_t marker, int length, const Text& message, bool zeroLengthWord) {
+bool zeroesLengthWord(const Text& message) {
+    return textEquals(message, "");
+}
+
+ScriptPatch blankingOf(std::int64_t marker, int length, const Text& message) {
     ScriptPatch patch;
-    patch.fillStart = zeroLengthWord ? marker - 2 : marker;
+    patch.fillStart = zeroesLengthWord(message) ? marker - 2 : marker;
     patch.fillEnd = marker + length;
     patch.stampAt = marker;
     if (message.size() <= static_cast<std::size_t>(length))

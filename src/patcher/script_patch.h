@@ -23,9 +23,11 @@ struct ScriptPatch {
     void applyTo(std::span<std::uint8_t> bytes, std::int64_t offset) const;
 };
 
-// With `zeroLengthWord` (the run's choice when there is no message) the fill
-// takes the length word in front of the marker too. The stamp refers to
-// `message`.
-ScriptPatch blankingOf(std::int64_t marker, int length, const Text& message, bool zeroLengthWord);
+// Whether the fill takes the length word in front of the marker too: the
+// run's choice when there is no message.
+bool zeroesLengthWord(const Text& message);
+
+// The stamp refers to `message`.
+ScriptPatch blankingOf(std::int64_t marker, int length, const Text& message);
 
 }  // namespace quillfader

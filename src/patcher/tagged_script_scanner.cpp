@@ -100,7 +100,7 @@ void Scan::run() {
         }
         searchFrom_ = std::max(searchFrom_, end_ - (markerLength - 1));
         if (failure_ && failure_->at >= floor_) fail(failure_->error);
-        if (endHeld()) return handler_.settle();
+        if (endHeld()) return handler_.writeQueued();
         readOn();
     }
 }
@@ -125,7 +125,7 @@ Scan::Verdict Scan::verdict(std::int64_t marker) const {
 void Scan::take(std::int64_t marker) {
     const std::uint8_t* word = at(marker - 2);
     ScriptPatch patch =
-        handler_.tagged(marker, word[0] + 256 * word[1], {start_, {held_, held().size()}});
+        handler_.blank(marker, word[0] + 256 * word[1], {start_, {held_, held().size()}});
     patch.applyTo(held(), start_);
     writtenEnd_ = std::max({writtenEnd_, patch.fillEnd, patch.stampEnd()});
     // Resuming at the marker would find it again where the blanking left it
@@ -139,7 +139,7 @@ void Scan::take(std::int64_t marker) {
 // walk has resumed past no longer stops it, but in the two bytes in front of
 // the floor it still may: see failIfWalkReadsBehindFloor.
 void Scan::readOn() {
-    handler_.settle();
+    handler_.writeQueued();
     std::optional<ReadFailure> behind = std::move(failure_);
     failure_.reset();
     std::int64_t from = behind ? behind->at + 1 : end_;
@@ -192,7 +192,7 @@ void Scan::readFrom(std::int64_t from) {
 
 // Every error of the scan's own comes after the writes of the finds before it.
 void Scan::fail(const RunError& error) {
-    handler_.settle();
+    handler_.writeQueued();
     throw error;
 }
 

@@ -3,11 +3,9 @@
 #pragma once
 
 #include "runtime/channel_table.h"
+#include "runtime/run_channels.h"
 
 namespace quillfader {
-
-inline constexpr int scanChannel = 1;
-inline constexpr int blankChannel = 2;
 
 // Opens the book as both channels. The name is looked up twice: if another
 // file took it in between, the scan would read one file and the blanking

@@ -112,6 +112,25 @@ class FileSystem {
     virtual std::optional<FileStatus> status(const std::string& path) = 0;
     virtual void remove(const std::string& path) = 0;
 
+    // Questions asked in place of the calls above by a run played through
+    // without writing: each throws what its call would throw, and changes
+    // nothing, opens nothing for writing and takes no lock.
+    // What open(path, access) would throw for a file that exists.
+    virtual void askOpen(const std::string& path, Access access) = 0;
+    // What create(path) would throw.
+    virtual void askCreate(const std::string& path) = 0;
+    // What remove(path) would throw for a regular file that exists.
+    virtual void askRemove(const std::string& path) = 0;
+    // What lockExclusive would throw on a handle of the file opened with
+    // `access`; `handle` is one opened for reading.
+    virtual void askLock(FileHandle handle, Access access) = 0;
+    // The bytes this process may still fill on the disk that holds the path;
+    // nothing when the system cannot tell.
+    virtual std::optional<std::uint64_t> freeSpace(const std::string& path) = 0;
+    // The furthest offset this process may write a file to; nothing when
+    // there is no such limit.
+    virtual std::optional<std::uint64_t> fileSizeLimit() = 0;
+
     virtual PathRules pathRules() const = 0;
     // With drive letters, the current drive; nothing when there is none, as
     // when the current directory lies on a network share.

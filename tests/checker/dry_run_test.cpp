@@ -172,7 +172,7 @@ TEST(DryRun, PatchPastTheLastPositionFailsAsTheRunDoes) {
     EXPECT_EQ(run.end, RunEnd::Failure);
     EXPECT_EQ(run.error, err::BadRecordNumber);
     EXPECT_EQ(run.scripts, (std::vector<ScriptFound>{{last + 1 - 40000, 30}, {last - 47, 100}}));
-    EXPECT_EQ(run.concerns, "book.tbk");
+    EXPECT_EQ(run.file, "book.tbk");
 }
 
 // Each end of a run, with the texts of its screen and the file it is about.
@@ -243,7 +243,7 @@ TEST(DryRun, EndsAsTheRunEnds) {
         EXPECT_EQ(run.end, c.end) << c.what;
         EXPECT_EQ(run.errorText, c.errorText) << c.what;
         EXPECT_EQ(run.error, c.error) << c.what;
-        EXPECT_EQ(run.concerns, c.concerns) << c.what;
+        EXPECT_EQ(run.file, c.concerns) << c.what;
         EXPECT_EQ(run.scripts.size(), c.scripts) << c.what;
         EXPECT_EQ(run.targetCreated, std::string(c.what) == "missing target") << c.what;
         std::string text = dryRunText(run, false);
@@ -263,7 +263,7 @@ TEST(DryRun, ReadOnlyCommandFileFailsAfterTheScan) {
     EXPECT_EQ(run.end, RunEnd::Failure);
     EXPECT_EQ(run.error, err::PathFileAccessError);
     EXPECT_EQ(run.scripts.size(), 2u);
-    EXPECT_EQ(run.concerns, commandName);
+    EXPECT_EQ(run.file, commandName);
 }
 
 TEST(CheckBook, TaggedBookPatchedBookAndMissingBook) {

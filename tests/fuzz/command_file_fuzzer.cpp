@@ -37,6 +37,12 @@ class OneFileSystem : public FileSystem {
         return FileStatus{{1, 1}, true, true};
     }
     void remove(const std::string&) override { std::abort(); }
+    void askOpen(const std::string&, Access) override {}
+    void askCreate(const std::string&) override {}
+    void askRemove(const std::string&) override {}
+    void askLock(FileHandle, Access) override {}
+    std::optional<std::uint64_t> freeSpace(const std::string&) override { return std::nullopt; }
+    std::optional<std::uint64_t> fileSizeLimit() override { return std::nullopt; }
     PathRules pathRules() const override { return {}; }
     std::optional<char> currentDrive() override { return std::nullopt; }
     std::optional<std::string> currentDirectory(char) override { return "/fuzz"; }

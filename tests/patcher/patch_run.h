@@ -47,12 +47,12 @@ class RecordingHandler : public FindHandler {
   public:
     RecordingHandler(FindHandler& inner, std::vector<Find>& finds, std::size_t maxFinds)
         : inner_(inner), finds_(finds), maxFinds_(maxFinds) {}
-    ScriptPatch tagged(std::int64_t marker, int length, const BookBytes& book) override {
+    ScriptPatch blank(std::int64_t marker, int length, const BookBytes& book) override {
         finds_.push_back({marker, length});
         if (finds_.size() > maxFinds_) throw std::runtime_error("the scan does not end");
-        return inner_.tagged(marker, length, book);
+        return inner_.blank(marker, length, book);
     }
-    void settle() override { inner_.settle(); }
+    void writeQueued() override { inner_.writeQueued(); }
 
   private:
     FindHandler& inner_;
@@ -83,7 +83,7 @@ inline PatchResult patchFile(const std::string& path, const Text& message, How h
             });
             return;
         }
-        ScriptBlanker blanker(channels, 2, message, zeroLengthWord, [&] { ++result.shown; });
+        ScriptBlanker blanker(channels, 2, message, [&] { ++result.shown; });
         RecordingHandler recording(blanker, result.finds, maxFinds);
         TaggedScriptScanner().scan(channels, 1, recording);
     });

@@ -16,17 +16,16 @@ using Transfer = FaultyFileSystem::Transfer;
 class Blanking {
   public:
     explicit Blanking(std::size_t size, const Text& message = "")
-        : book_(size, 'b'),
-          blanker_(channels_, 2, message, message.empty(), [this] { ++reported; }) {
+        : book_(size, 'b'), blanker_(channels_, 2, message, [this] { ++reported; }) {
         path_ = dir_.write("book.tbk", book_);
         channels_.open(2, path_, ChannelMode::Byte);
     }
-    ScriptPatch tagged(std::int64_t marker, int length) {
-        ScriptPatch patch = blanker_.tagged(marker, length, {0, book_});
+    ScriptPatch blank(std::int64_t marker, int length) {
+        ScriptPatch patch = blanker_.blank(marker, length, {0, book_});
         patch.applyTo(book_, 0);
         return patch;
     }
-    void settle() { blanker_.settle(); }
+    void writeQueued() { blanker_.writeQueued(); }
     Bytes written() const { return dir_.read("book.tbk"); }
     // What the scan holds: the book as the blanking leaves it.
     const Bytes& held() const { return book_; }
@@ -56,8 +55,8 @@ class BlankTable : public ::testing::TestWithParam<BlankCase> {};
 TEST_P(BlankTable, WritesTheFillAndTheStamp) {
     const BlankCase& c = GetParam();
     Blanking blanking(300, c.message);
-    EXPECT_EQ(blanking.tagged(100, c.length).stamp.size(), c.stamped);
-    blanking.settle();
+    EXPECT_EQ(blanking.blank(100, c.length).stamp.size(), c.stamped);
+    blanking.writeQueued();
     EXPECT_EQ(blanking.reported, 1u);
     std::vector<Transfer> expected;
     for (auto w : c.writes) expected.push_back({w.offset + 100 - 2, w.size});
@@ -127,9 +126,9 @@ TEST(ScriptBlanker, NearbyScriptsShareOneWrite) {
     };
     for (const Case& c : cases) {
         Blanking blanking(10000, c.message);
-        for (auto [marker, length] : c.scripts) blanking.tagged(marker, length);
+        for (auto [marker, length] : c.scripts) blanking.blank(marker, length);
         EXPECT_LT(blanking.reported, c.scripts.size()) << c.what;
-        blanking.settle();
+        blanking.writeQueued();
         EXPECT_EQ(blanking.reported, c.scripts.size()) << c.what;
         EXPECT_EQ(blanking.fs.writeLog, c.writes) << c.what;
         EXPECT_EQ(blanking.written(), blanking.held()) << c.what;
@@ -140,9 +139,9 @@ TEST(ScriptBlanker, NearbyScriptsShareOneWrite) {
 // the book; without it the run writes nothing and reports no script.
 TEST(ScriptBlanker, NoRoomPastTheEndWritesNothing) {
     Blanking blanking(300);
-    blanking.tagged(100, 400);
+    blanking.blank(100, 400);
     blanking.fs.failReservationsTo(300);
-    EXPECT_EQ(testing::errorOf([&] { blanking.settle(); }), 61);
+    EXPECT_EQ(testing::errorOf([&] { blanking.writeQueued(); }), 61);
     EXPECT_EQ(blanking.fs.reserveLog, (std::vector<Transfer>{{300, 200}}));
     EXPECT_TRUE(blanking.fs.writeLog.empty());
     EXPECT_EQ(blanking.reported, 0u);
@@ -174,11 +173,11 @@ TEST(ScriptBlanker, FailedRunReportsTheScriptsItLeftWhole) {
     };
     for (const Case& c : cases) {
         Blanking blanking(20000);
-        blanking.tagged(100, 20);
-        blanking.tagged(4000, 5000);
+        blanking.blank(100, 20);
+        blanking.blank(4000, 5000);
         const Bytes patched = blanking.held();
         blanking.fs.failWritesAt(c.at, c.fault);
-        EXPECT_EQ(testing::errorOf([&] { blanking.settle(); }), c.error) << c.at;
+        EXPECT_EQ(testing::errorOf([&] { blanking.writeQueued(); }), c.error) << c.at;
         EXPECT_EQ(blanking.reported, c.reported) << c.at;
         Bytes want(20000, 'b');
         for (auto [from, to] : c.written)

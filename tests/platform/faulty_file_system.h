@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/forwarding_file_system.h"
 
 namespace quillfader::testing {
 
-class FaultyFileSystem : public FileSystem {
+class FaultyFileSystem : public ForwardingFileSystem {
   public:
-    explicit FaultyFileSystem(FileSystem& inner = systemFileSystem()) : inner_(inner) {}
+    explicit FaultyFileSystem(FileSystem& inner = systemFileSystem())
+        : ForwardingFileSystem(inner), inner_(inner) {}
 
     // Refuses the open of path with this access (any access when unset).
     void refuseOpen(std::string path, FsFault fault, std::optional<Access> access = {}) {
@@ -122,13 +123,11 @@ class FaultyFileSystem : public FileSystem {
         if (syncFault_) throw FsFailure{*syncFault_};
         inner_.sync(handle);
     }
-    FileExtent extent(FileHandle handle) override { return inner_.extent(handle); }
     void reserve(FileHandle handle, std::uint64_t offset, std::uint64_t size) override {
         reserveLog.push_back({offset, static_cast<std::size_t>(size)});
         if (reserveLimit_ && offset + size > *reserveLimit_) throw FsFailure{FsFault::NoSpace};
         inner_.reserve(handle, offset, size);
     }
-    void lockExclusive(FileHandle handle) override { inner_.lockExclusive(handle); }
     FileIdentity identity(FileHandle handle) override {
         if (identityFault_) throw FsFailure{*identityFault_};
         return inner_.identity(handle);
@@ -144,12 +143,6 @@ class FaultyFileSystem : public FileSystem {
     std::size_t maxPathLength() const override {
         return maxPath_ ? *maxPath_ : inner_.maxPathLength();
     }
-
-    std::optional<FileStatus> status(const std::string& path) override {
-        return inner_.status(path);
-    }
-    PathRules pathRules() const override { return inner_.pathRules(); }
-    std::optional<char> currentDrive() override { return inner_.currentDrive(); }
 
   private:
     static bool covers(std::uint64_t offset, std::size_t size, std::uint64_t at) {

@@ -2,7 +2,11 @@
 #include "platform/posix/system_call.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,8 +76,50 @@ FsFault transferFault(int error) {
     }
 }
 
+FsFault removeFault(int error, const std::string& path) {
+    return error == EACCES || error == EPERM ? FsFault::AccessDenied : openFault(error, path);
+}
+
 int fd(FileHandle handle) {
     return static_cast<int>(handle);
+}
+
+// Whether the access check for this process's effective ids refuses `mode`:
+// the errno of the refusal, 0 when granted.
+int accessRefusal(const std::string& path, int mode) {
+    return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+bool onReadOnlyMount(const std::string& path) {
+    struct statvfs st {};
+    return ::statvfs(path.c_str(), &st) == 0 && (st.f_flag & ST_RDONLY) != 0;
+}
+
+// The inode flags that bar the run's writes to a file (the run never only
+// appends) and the removal of an entry from a folder; an immutable folder
+// takes no new entry either.
+constexpr int barsWrites = FS_IMMUTABLE_FL | FS_APPEND_FL;
+constexpr int barsNewEntries = FS_IMMUTABLE_FL;
+
+// Whether the file or folder has one of the inode flags. It is opened for
+// reading only to ask.
+bool hasInodeFlag(const std::string& path, int mask) {
+    posix::FileDescriptor handle(posix::retryOnInterrupt(
+        [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); }));
+    if (!handle) return false;  // the access check has told what it could
+    int flags = 0;
+    if (::ioctl(handle.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;  // no such flags here
+    return (flags & mask) != 0;
+}
+
+// The errno that a new entry in the path's folder, or the removal of one,
+// meets there; 0 for none. `flags` are the inode flags that bar the change.
+int folderRefusal(const std::string& path, int flags) {
+    const std::string folder = parentOf(path);
+    if (int error = accessRefusal(folder, W_OK | X_OK)) return error;
+    if (onReadOnlyMount(folder)) return EROFS;
+    if (hasInodeFlag(folder, flags)) return EPERM;
+    return 0;
 }
 
 // FileSystem over POSIX calls: one pread/pwrite per transfer, so two handles
@@ -223,8 +269,77 @@ class PosixFileSystem final : public FileSystem {
     void remove(const std::string& path) override {
         if (::unlink(path.c_str()) == 0) return;
         int error = errno;
-        if (error == EACCES || error == EPERM) throw FsFailure{FsFault::AccessDenied, 0, error};
-        throw FsFailure{openFault(error, path), 0, error};
+        throw FsFailure{removeFault(error, path), 0, error};
+    }
+
+    void askOpen(const std::string& path, Access access) override {
+        int mode = access == Access::ReadWrite   ? R_OK | W_OK
+                   : access == Access::WriteOnly ? W_OK
+                                                 : R_OK;
+        if (int error = accessRefusal(path, mode))
+            throw FsFailure{openFault(error, path), 0, error};
+        if (access == Access::ReadOnly) return;
+        if (onReadOnlyMount(path)) throw FsFailure{FsFault::AccessDenied, 0, EROFS};
+        if (hasInodeFlag(path, barsWrites)) throw FsFailure{FsFault::AccessDenied, 0, EPERM};
+    }
+
+    void askCreate(const std::string& path) override {
+        if (int error = folderRefusal(path, barsNewEntries))
+            throw FsFailure{error == ENOENT ? FsFault::FileMissing : openFault(error, path), 0,
+                            error};
+        // No inode left for the new file, where the system counts them.
+        struct statvfs st {};
+        if (::statvfs(parentOf(path).c_str(), &st) == 0 && st.f_files > 0 && st.f_favail == 0)
+            throw FsFailure{FsFault::DirectoryFull, 0, ENOSPC};
+    }
+
+    void askRemove(const std::string& path) override {
+        if (int error = folderRefusal(path, barsWrites))
+            throw FsFailure{removeFault(error, path), 0, error};
+        if (hasInodeFlag(path, barsWrites)) throw FsFailure{FsFault::AccessDenied, 0, EPERM};
+        // In a sticky folder only the owner of the file or of the folder, or
+        // root, may remove it.
+        struct stat folder {};
+        struct stat file {};
+        if (::stat(parentOf(path).c_str(), &folder) != 0 || ::stat(path.c_str(), &file) != 0) {
+            int error = errno;
+            throw FsFailure{openFault(error, path), 0, error};
+        }
+        const uid_t self = ::geteuid();
+        if ((folder.st_mode & S_ISVTX) && self != 0 && self != file.st_uid && self != folder.st_uid)
+            throw FsFailure{FsFault::AccessDenied, 0, EPERM};
+    }
+
+    void askLock(FileHandle handle, Access access) override {
+        // The run's lock through a handle not open for writing is refused
+        // with EBADF, which it passes over.
+        if (access == Access::ReadOnly) return;
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(fd(handle), F_OFD_GETLK, &lock) != 0) {
+            if (errno == ENOLCK || errno == EINVAL) return;
+            throw FsFailure{transferFault(errno), 0, errno};
+        }
+        // The run's own lock would be refused with EAGAIN.
+        if (lock.l_type != F_UNLCK) throw FsFailure{FsFault::SharingViolation, 0, EAGAIN};
+    }
+
+    std::optional<std::uint64_t> freeSpace(const std::string& path) override {
+        // A file not made yet goes into its folder.
+        struct statvfs st {};
+        if (::statvfs(path.c_str(), &st) != 0 && ::statvfs(parentOf(path).c_str(), &st) != 0)
+            return std::nullopt;
+        // Root may also fill the blocks kept back from other users.
+        std::uint64_t blocks = ::geteuid() == 0 ? st.f_bfree : st.f_bavail;
+        return blocks * st.f_frsize;
+    }
+
+    std::optional<std::uint64_t> fileSizeLimit() override {
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return std::nullopt;
+        return static_cast<std::uint64_t>(limit.rlim_cur);
     }
 
     std::optional<std::string> currentDirectory(char) override {

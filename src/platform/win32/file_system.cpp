@@ -145,6 +145,29 @@ FileIdentity identityOf(HANDLE handle) {
 
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
+// Byte-range locks here are mandatory: a lock on the book's own bytes would
+// also bar the process's other handle from reading them. So every run locks
+// the same byte far past the end of any book, which no read or write touches.
+constexpr std::uint64_t lockByte = std::uint64_t{1} << 62;
+
+// Takes the run's lock; false with the error when it is refused.
+bool takeLock(HANDLE handle) {
+    OVERLAPPED o = at(lockByte);
+    return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o);
+}
+
+bool lockUnsupported(DWORD error) {
+    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+}
+
+std::wstring folderOf(const std::string& path) {
+    std::wstring wide = systemPath(path);
+    auto separator = wide.find_last_of(L"\\/");
+    if (separator == std::wstring::npos) return L".";
+    // A drive's root keeps its separator.
+    return wide.substr(0, separator == 2 && wide[1] == L':' ? 3 : separator);
+}
+
 // FileSystem over the Windows API: every transfer names its offset, and both
 // channels of a book share it for reading and writing.
 class Win32FileSystem final : public FileSystem {
@@ -236,18 +259,10 @@ class Win32FileSystem final : public FileSystem {
     // themselves tell when the disk is full.
     void reserve(FileHandle, std::uint64_t, std::uint64_t) override {}
 
-    // Byte-range locks here are mandatory: a lock on the book's own bytes would
-    // also bar the process's other handle from reading them. So every run locks
-    // the same byte far past the end of any book, which no read or write touches.
     void lockExclusive(FileHandle handle) override {
-        constexpr std::uint64_t lockByte = std::uint64_t{1} << 62;
-        OVERLAPPED o = at(lockByte);
-        if (LockFileEx(native(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                       &o))
-            return;
+        if (takeLock(native(handle))) return;
         DWORD error = GetLastError();
-        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return;
-        throw failureOf(error);
+        if (!lockUnsupported(error)) throw failureOf(error);
     }
 
     FileIdentity identity(FileHandle handle) override { return identityOf(native(handle)); }
@@ -276,6 +291,52 @@ class Win32FileSystem final : public FileSystem {
     void remove(const std::string& path) override {
         if (!DeleteFileW(systemPath(path).c_str())) failOn(path);
     }
+
+    // A file with the read-only attribute opens for reading only; every
+    // other refusal the open for reading that follows meets too. Whether
+    // another process's share mode would bar the run's writes cannot be
+    // asked without opening the file for writing.
+    void askOpen(const std::string& path, Access access) override {
+        if (access == Access::ReadOnly) return;
+        DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            throw failureOf(ERROR_ACCESS_DENIED);
+    }
+
+    void askCreate(const std::string& path) override {
+        DWORD attributes = GetFileAttributesW(folderOf(path).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) failOn(path);
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw failureOf(ERROR_PATH_NOT_FOUND);
+    }
+
+    // Asked by opening the file for deletion, with every share mode the run's
+    // own handles use; closing it deletes nothing.
+    void askRemove(const std::string& path) override {
+        HANDLE h = CreateFileW(systemPath(path).c_str(), DELETE, shareAll | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) failOn(path);
+        if (!CloseHandle(h)) fail();
+    }
+
+    // The run's own lock on the same byte, given back at once.
+    void askLock(FileHandle handle, Access) override {
+        if (takeLock(native(handle))) {
+            OVERLAPPED o = at(lockByte);
+            if (!UnlockFileEx(native(handle), 0, 1, 0, &o)) fail();
+            return;
+        }
+        DWORD error = GetLastError();
+        if (!lockUnsupported(error)) throw failureOf(error);
+    }
+
+    std::optional<std::uint64_t> freeSpace(const std::string& path) override {
+        ULARGE_INTEGER available{};
+        if (!GetDiskFreeSpaceExW(folderOf(path).c_str(), &available, nullptr, nullptr))
+            return std::nullopt;
+        return available.QuadPart;
+    }
+
+    std::optional<std::uint64_t> fileSizeLimit() override { return std::nullopt; }
 
     std::optional<char> currentDrive() override {
         auto directory = processDirectory();
