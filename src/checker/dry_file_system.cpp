@@ -17,8 +17,7 @@ DryFileSystem::~DryFileSystem() {
 void DryFileSystem::overlayPatch(const FileIdentity& file, const ScriptPatch& patch) {
     const std::int64_t end = patch.end();
     if (end <= patch.fillStart) return;  // a patch that writes nothing
-    Layers* found = layersOf(file);
-    Layers& layers = found ? *found : layers_.emplace_back(file, Layers{}).second;
+    Layers& layers = layersMadeFor(file);
     layers.end = std::max(layers.end, end);
     layers.patches.push_back({patch.fillStart, patch.fillEnd, patch.stampAt,
                               std::vector<std::uint8_t>(patch.stamp.begin(), patch.stamp.end()),
@@ -29,6 +28,11 @@ DryFileSystem::Layers* DryFileSystem::layersOf(const FileIdentity& file) {
     auto found = std::find_if(layers_.begin(), layers_.end(),
                               [&](const auto& layers) { return layers.first == file; });
     return found == layers_.end() ? nullptr : &found->second;
+}
+
+DryFileSystem::Layers& DryFileSystem::layersMadeFor(const FileIdentity& file) {
+    Layers* found = layersOf(file);
+    return found ? *found : layers_.emplace_back(file, Layers{}).second;
 }
 
 DryFileSystem::Open& DryFileSystem::opened(FileHandle handle) {
@@ -121,10 +125,14 @@ std::size_t DryFileSystem::readAt(FileHandle handle, std::uint64_t offset,
 
 std::size_t DryFileSystem::writeAt(FileHandle handle, std::uint64_t offset,
                                    std::span<const std::uint8_t> bytes) {
-    if (opened(handle).access == Access::ReadOnly) throw FsFailure{FsFault::AccessDenied};
-    if (auto limit = inner().fileSizeLimit(); limit && offset + bytes.size() > *limit)
-        return offset < *limit ? static_cast<std::size_t>(*limit - offset) : 0;
-    return bytes.size();
+    Open& file = opened(handle);
+    if (file.access == Access::ReadOnly) throw FsFailure{FsFault::AccessDenied};
+    std::size_t put = bytes.size();
+    if (auto limit = inner().fileSizeLimit(); limit && offset + put > *limit)
+        put = offset < *limit ? static_cast<std::size_t>(*limit - offset) : 0;
+    Layers& layers = layersMadeFor(file.identity);
+    if (put > 0) layers.written = std::max(layers.written, static_cast<std::int64_t>(offset + put));
+    return put;
 }
 
 void DryFileSystem::reserve(FileHandle handle, std::uint64_t, std::uint64_t size) {
@@ -142,8 +150,10 @@ void DryFileSystem::lockExclusive(FileHandle handle) {
 FileExtent DryFileSystem::extent(FileHandle handle) {
     Open& file = opened(handle);
     FileExtent extent = file.inner ? inner().extent(*file.inner) : FileExtent{};
+    // Grown by the run's writes alone: the patches laid ahead of them are
+    // there for the scan's reads.
     if (const Layers* layers = layersOf(file.identity))
-        extent.size = std::max(extent.size, static_cast<std::uint64_t>(layers->end));
+        extent.size = std::max(extent.size, static_cast<std::uint64_t>(layers->written));
     return extent;
 }
 

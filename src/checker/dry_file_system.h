@@ -69,12 +69,14 @@ class DryFileSystem : public ForwardingFileSystem {
     };
     struct Layers {
         std::vector<Layer> patches;
-        std::int64_t end = 0;  // just past the last byte any patch writes
+        std::int64_t end = 0;      // just past the last byte any patch writes
+        std::int64_t written = 0;  // just past the last byte the run has written
     };
 
     Open& opened(FileHandle handle);
     // The patches laid over the file; null when there are none.
     Layers* layersOf(const FileIdentity& file);
+    Layers& layersMadeFor(const FileIdentity& file);
     FileIdentity createdIdentity(std::size_t index) const;
     std::optional<std::size_t> createdIndex(const std::string& path) const;
 

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <thread>
 
+#include "helpers/lock_and_state.h"
 #include "helpers/test_helpers.h"
 #include "patcher/patch_run.h"
 #include "tools/book_maker.h"
@@ -65,14 +66,6 @@ pid_t startExecd(const testing::TempDir& dir, int output) {
     return got == 0 ? child : -1;
 }
 
-char processState(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    auto close = line.rfind(')');
-    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
-}
-
 TEST(BlockedOutput, GivesWayToAnEndingSignal) {
     testing::TempDir dir;
     // Enough scripts that their lines fill a 64 KiB write of the output long
@@ -101,7 +94,7 @@ TEST(BlockedOutput, GivesWayToAnEndingSignal) {
         [&] {
             int held = 0;
             return ::ioctl(ends[0], FIONREAD, &held) == 0 && held == capacity &&
-                   processState(child) == 'S';
+                   testing::processState(child) == 'S';
         },
         std::chrono::seconds(30));
     bool alive = ::waitpid(child, &status, WNOHANG) == 0;

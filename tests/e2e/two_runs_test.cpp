@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "helpers/failure_report.h"
+#include "helpers/lock_and_state.h"
 #include "helpers/started_program.h"
 #include "helpers/test_helpers.h"
 #include "patcher/patch_run.h"
@@ -20,18 +21,6 @@ namespace quillfader {
 namespace {
 
 using testing::Bytes;
-
-// Whether some process holds a lock on the file.
-bool locked(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
-}
 
 TEST(TwoRunsAtOnce, TheSecondIsRefusedAndWritesNothing) {
     testing::TempDir dir;
@@ -54,9 +43,9 @@ TEST(TwoRunsAtOnce, TheSecondIsRefusedAndWritesNothing) {
                                   {.folder = dir.path(), .outputStream = ends[1]});
     ::close(ends[1]);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!locked(dir.file("tagged.tbk")) && std::chrono::steady_clock::now() < until)
+    while (!testing::locked(dir.file("tagged.tbk")) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(locked(dir.file("tagged.tbk"))) << "the first run never took the book";
+    ASSERT_TRUE(testing::locked(dir.file("tagged.tbk"))) << "the first run never took the book";
 
     testing::StartedProgram second({QUILLFADER_PATH}, {.folder = dir.path(), .output = ".stdout"});
     testing::ChildEnd end = second.waitFor(std::chrono::seconds(60));

@@ -1,0 +1,235 @@
+// Each refusal a run can meet on the way, in a folder of its own: the built
+// quillfader-check, which writes nothing, must say how the built quillfader
+// then fails there, and leave every byte, time and entry as it was. Where
+// permissions matter both run as an ordinary user, also when the suite runs
+// as root.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "e2e/check_verdict.h"
+#include "helpers/lock_and_state.h"
+#include "helpers/ordinary_user.h"
+#include "helpers/started_program.h"
+#include "helpers/tagged_book.h"
+#include "tools/book_maker.h"
+
+namespace quillfader {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+const std::string commandName = "!!!!!!!!.!!C";
+
+std::string commandFile(const std::string& book, int taggedObjs) {
+    return "[Quillfader]\r\nOldName=source.tbk\r\nNewName=" + book +
+           "\r\nTaggedObjs=" + std::to_string(taggedObjs) + "\r\n";
+}
+
+struct Ended {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the program in the folder, its output to a file outside it, so that
+// the folder holds only what the program itself makes there.
+Ended runIn(const fs::path& folder, const std::string& program, std::vector<std::string> arguments,
+            std::optional<std::uint64_t> fileSizeLimit) {
+    char name[] = "/tmp/qf-output-XXXXXX";
+    int output = ::mkstemp(name);
+    if (output < 0) throw std::runtime_error("no output file");
+    ::unlink(name);
+    arguments.insert(arguments.begin(), program);
+    Ended ended;
+    {
+        testing::StartedProgram child(
+            arguments, {.folder = folder, .outputStream = output, .fileSizeLimit = fileSizeLimit});
+        testing::ChildEnd end = child.waitFor(std::chrono::seconds(60));
+        ended.status = end.killed ? -1 : testing::shellStatus(end.status);
+    }
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        ssize_t got = ::pread(output, buffer, sizeof buffer, at);
+        if (got <= 0) break;
+        ended.output.append(buffer, static_cast<std::size_t>(got));
+        at += got;
+    }
+    ::close(output);
+    return ended;
+}
+
+// The check, then the run, in the folder; what went wrong, empty for nothing.
+std::string checkThenRun(const fs::path& folder, const std::string& failure,
+                         std::optional<std::uint64_t> fileSizeLimit = {}) {
+    const testing::Snapshot before = testing::snapshotOf(folder);
+    Ended check = runIn(folder, QUILLFADER_CHECK_PATH, {}, fileSizeLimit);
+    std::string problem;
+    if (testing::snapshotOf(folder) != before) problem += "the check changed the folder; ";
+    Ended run = runIn(folder, QUILLFADER_PATH, {}, fileSizeLimit);
+    return problem + testing::verdictProblem(check.status, check.output, run.output, failure);
+}
+
+struct Refusal {
+    const char* what;
+    std::string failure;  // the text the run fails with
+    bool ordinaryUser;    // both programs run as one
+    // Makes the folder's refusal; the reason when this system cannot.
+    std::function<std::optional<std::string>(const TempDir&)> make;
+    std::function<void(const TempDir&)> undo = [](const TempDir&) {};
+    std::optional<std::uint64_t> fileSizeLimit{};
+    friend void PrintTo(const Refusal& r, std::ostream* os) { *os << r.what; }
+};
+
+const testing::Bytes twoScripts = testing::taggedBook(160, {{38, 20}, {98, 20}});
+
+// A book and its command file, where the run would end silently.
+void writeTwoScripts(const TempDir& dir) {
+    dir.write("tagged.tbk", twoScripts);
+    dir.write(commandName, commandFile("tagged.tbk", 2));
+}
+
+std::optional<std::string> shell(const std::string& command) {
+    if (std::system((command + " >/dev/null 2>&1").c_str()) == 0) return std::nullopt;
+    return "`" + command + "` is refused here";
+}
+
+void chmodOrThrow(const fs::path& path, fs::perms perms) {
+    fs::permissions(path, perms, fs::perm_options::replace);
+}
+
+class CheckRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(CheckRefusal, TheCheckTellsTheRunsFailureAndChangesNothing) {
+    const Refusal& r = GetParam();
+    if (r.ordinaryUser)
+        if (auto why = testing::whyNoOrdinaryUser()) GTEST_SKIP() << *why;
+    TempDir dir;
+    if (auto why = r.make(dir)) {
+        r.undo(dir);
+        GTEST_SKIP() << *why;
+    }
+    // The user's own files, so that only the refusal made stands in the way.
+    if (r.ordinaryUser) testing::handToOrdinaryUser(dir.path());
+    std::string problem = r.ordinaryUser ? testing::asOrdinaryUser([&] {
+        return checkThenRun(dir.path(), r.failure, r.fileSizeLimit);
+    })
+                                         : checkThenRun(dir.path(), r.failure, r.fileSizeLimit);
+    r.undo(dir);
+    EXPECT_EQ(problem, "");
+}
+
+// Another run holds the book: it writes its progress lines to a pipe of one
+// page that nobody reads, and stops there, mid-run, with the book locked.
+TEST(CheckRefusal, ABookThatAnotherRunHolds) {
+    TempDir held, dir;
+    constexpr int scripts = 8000;
+    tools::writeBook(held.file("tagged.tbk"), {4 << 20, scripts, 20, 200, 21});
+    held.write(commandName, commandFile("tagged.tbk", scripts));
+    dir.write(commandName, commandFile(held.file("tagged.tbk"), scripts));
+
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_GT(::fcntl(ends[1], F_SETPIPE_SZ, 4096), 0);
+    const int capacity = ::fcntl(ends[1], F_GETPIPE_SZ);
+    testing::StartedProgram first({QUILLFADER_PATH},
+                                  {.folder = held.path(), .outputStream = ends[1]});
+    ::close(ends[1]);
+    // Locked, and still: the pipe is full and the run sleeps on it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto still = [&] {
+        int queued = 0;
+        return testing::locked(held.file("tagged.tbk")) &&
+               ::ioctl(ends[0], FIONREAD, &queued) == 0 && queued == capacity &&
+               testing::processState(first.pid()) == 'S';
+    };
+    while (!still() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(still()) << "the first run never stopped holding the book";
+
+    const testing::Snapshot book = testing::snapshotOf(held.path());
+    EXPECT_EQ(checkThenRun(dir.path(), "Permission denied"), "");
+    EXPECT_TRUE(testing::snapshotOf(held.path()) == book) << "the held book changed";
+
+    char buffer[65536];
+    while (::read(ends[0], buffer, sizeof buffer) > 0) {
+    }
+    ::close(ends[0]);
+    EXPECT_FALSE(first.waitFor(std::chrono::seconds(60)).killed);
+}
+
+const fs::perms readOnlyFile =
+    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+const fs::perms lockedFolder = fs::perms::owner_read | fs::perms::owner_exec |
+                               fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+const fs::perms openFolder = fs::perms::owner_all | lockedFolder;
+
+INSTANTIATE_TEST_SUITE_P(
+    Folder, CheckRefusal,
+    ::testing::Values(
+        Refusal{"a read-only book", "Path/File access error", true,
+                [](const TempDir& dir) -> std::optional<std::string> {
+                    writeTwoScripts(dir);
+                    chmodOrThrow(dir.path() / "tagged.tbk", readOnlyFile);
+                    return std::nullopt;
+                }},
+        Refusal{"a folder without write permission", "Path/File access error", true,
+                [](const TempDir& dir) -> std::optional<std::string> {
+                    writeTwoScripts(dir);
+                    chmodOrThrow(dir.path(), lockedFolder);
+                    return std::nullopt;
+                },
+                [](const TempDir& dir) { chmodOrThrow(dir.path(), openFolder); }},
+        Refusal{"a missing book in a folder without write permission", "Path/File access error",
+                true,
+                [](const TempDir& dir) -> std::optional<std::string> {
+                    dir.write(commandName, commandFile("tagged.tbk", 0));
+                    chmodOrThrow(dir.path(), lockedFolder);
+                    return std::nullopt;
+                },
+                [](const TempDir& dir) { chmodOrThrow(dir.path(), openFolder); }},
+        Refusal{"a read-only command file", "Path/File access error", false,
+                [](const TempDir& dir) -> std::optional<std::string> {
+                    writeTwoScripts(dir);
+                    chmodOrThrow(dir.path() / commandName, readOnlyFile);
+                    return std::nullopt;
+                }},
+        Refusal{"an immutable book", "Path/File access error", false,
+                [](const TempDir& dir) {
+                    writeTwoScripts(dir);
+                    return shell("chattr +i '" + dir.file("tagged.tbk") + "'");
+                },
+                [](const TempDir& dir) { shell("chattr -i '" + dir.file("tagged.tbk") + "'"); }},
+        Refusal{"a book on a read-only mount", "Path/File access error", false,
+                [](const TempDir& dir) -> std::optional<std::string> {
+                    if (::mount("quillfader", dir.path().c_str(), "tmpfs", 0, "size=1m") != 0)
+                        return "cannot mount a tmpfs here (not root?)";
+                    writeTwoScripts(dir);
+                    if (::mount(nullptr, dir.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
+                                nullptr) != 0)
+                        return "cannot remount the tmpfs read-only";
+                    return std::nullopt;
+                },
+                [](const TempDir& dir) { ::umount2(dir.path().c_str(), MNT_DETACH); }},
+        Refusal{"a script past the end under a file-size limit", "Disk full", false,
+                [](const TempDir& dir) -> std::optional<std::string> {
+                    dir.write("tagged.tbk", testing::taggedBook(64, {{30, 16384}}));
+                    dir.write(commandName, commandFile("tagged.tbk", 1));
+                    return std::nullopt;
+                },
+                [](const TempDir&) {}, 4096}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+}  // namespace
+}  // namespace quillfader

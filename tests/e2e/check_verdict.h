@@ -1,0 +1,53 @@
+// What the built quillfader-check says of a folder, held against how the
+// built quillfader then ends there; and the folder as a snapshot, to show
+// that the check changed nothing.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "helpers/test_helpers.h"
+
+namespace quillfader::testing {
+
+struct Entry {
+    Bytes bytes;
+    std::filesystem::file_time_type modified;
+    std::filesystem::perms permissions;
+    bool operator==(const Entry&) const = default;
+};
+using Snapshot = std::map<std::string, Entry>;
+
+inline Snapshot snapshotOf(const std::filesystem::path& folder) {
+    Snapshot snapshot;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        snapshot[entry.path().filename().string()] = {Bytes(std::istreambuf_iterator<char>(in), {}),
+                                                      entry.last_write_time(),
+                                                      entry.status().permissions()};
+    }
+    snapshot["."] = {{},
+                     std::filesystem::last_write_time(folder),
+                     std::filesystem::status(folder).permissions()};
+    return snapshot;
+}
+
+// What went wrong when the check, with its exit status and output, does not
+// foretell the run's failure with `text`, which the run's output shows.
+inline std::string verdictProblem(int checkStatus, const std::string& checkOutput,
+                                  const std::string& runOutput, const std::string& text) {
+    std::string problem;
+    if (checkStatus != 1)
+        problem += "the check's exit status is " + std::to_string(checkStatus) + ", not 1; ";
+    if (checkOutput.find("fails with \"" + text + "\"") == std::string::npos)
+        problem += "the check does not say the run fails with \"" + text + "\":\n" + checkOutput;
+    if (runOutput.find(text + " in line ") == std::string::npos)
+        problem += "the run does not fail with \"" + text + "\":\n" + runOutput;
+    return problem;
+}
+
+}  // namespace quillfader::testing
