@@ -185,7 +185,7 @@ TEST(DryRun, EndsAsTheRunEnds) {
         RunEnd end;
         std::string errorText;
         int error;
-        std::string concerns;
+        std::string file;
         std::size_t scripts;
     } cases[] = {
         {"no command file",
@@ -243,12 +243,12 @@ TEST(DryRun, EndsAsTheRunEnds) {
         EXPECT_EQ(run.end, c.end) << c.what;
         EXPECT_EQ(run.errorText, c.errorText) << c.what;
         EXPECT_EQ(run.error, c.error) << c.what;
-        EXPECT_EQ(run.file, c.concerns) << c.what;
+        EXPECT_EQ(run.file, c.file) << c.what;
         EXPECT_EQ(run.scripts.size(), c.scripts) << c.what;
         EXPECT_EQ(run.targetCreated, std::string(c.what) == "missing target") << c.what;
         std::string text = dryRunText(run, false);
-        if (c.end == RunEnd::Failure && !c.concerns.empty()) {
-            EXPECT_NE(text.find(" on " + c.concerns + ".\n"), std::string::npos)
+        if (c.end == RunEnd::Failure && !c.file.empty()) {
+            EXPECT_NE(text.find(" on " + c.file + ".\n"), std::string::npos)
                 << c.what << ": " << text;
         }
     }
@@ -264,6 +264,27 @@ TEST(DryRun, ReadOnlyCommandFileFailsAfterTheScan) {
     EXPECT_EQ(run.error, err::PathFileAccessError);
     EXPECT_EQ(run.scripts.size(), 2u);
     EXPECT_EQ(run.file, commandName);
+}
+
+// The room the run sets aside past the end of the book, against the free
+// space the disk tells; the book opened for reading only all the while.
+TEST(DryRun, RoomPastTheEndAgainstTheFreeSpace) {
+    TempDir dir;
+    const Bytes book = testing::taggedBook(64, {{30, 16384}});
+    dir.write("book.tbk", book);
+    dir.write(commandName, commandFile("TaggedObjs=1\r\n"));
+    const std::uint64_t grown = patchBook(book, "").book.size() - book.size();
+    for (auto [free, error] : {std::pair{grown - 1, err::DiskFull}, std::pair{grown, 0}}) {
+        testing::FaultyFileSystem fs;
+        fs.setFreeSpace(free);
+        for (Access access : {Access::ReadWrite, Access::WriteOnly})
+            fs.refuseOpen(dir.file("book.tbk"), FsFault::NoDevice, access);
+        testing::ScopedChdir here(dir.path());
+        DryRun run = dryRun(fs);
+        EXPECT_EQ(run.error, error) << free;
+        EXPECT_EQ(run.scripts.size(), 1u) << free;
+    }
+    EXPECT_TRUE(dir.read("book.tbk") == book);
 }
 
 TEST(CheckBook, TaggedBookPatchedBookAndMissingBook) {

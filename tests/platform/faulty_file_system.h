@@ -46,6 +46,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
     // The disk has no room for a reservation that reaches this offset.
     void failReservationsTo(std::uint64_t offset) { reserveLimit_ = offset; }
     void refuseRemove(FsFault fault) { removeFault_ = fault; }
+    // The free space every disk tells.
+    void setFreeSpace(std::uint64_t bytes) { freeSpace_ = bytes; }
     void failIdentity(FsFault fault) { identityFault_ = fault; }
     void loseCurrentDirectory() { noCurrentDirectory_ = true; }
     void setMaxPathLength(std::size_t length) { maxPath_ = length; }
@@ -136,6 +138,9 @@ class FaultyFileSystem : public ForwardingFileSystem {
         if (removeFault_) throw FsFailure{*removeFault_};
         inner_.remove(path);
     }
+    std::optional<std::uint64_t> freeSpace(const std::string& path) override {
+        return freeSpace_ ? freeSpace_ : inner_.freeSpace(path);
+    }
     std::optional<std::string> currentDirectory(char drive) override {
         if (noCurrentDirectory_) return std::nullopt;
         return inner_.currentDirectory(drive);
@@ -170,6 +175,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
     std::optional<FsFault> createFault_, readFault_, writeFault_, closeFault_, syncFault_,
         removeFault_, identityFault_;
     std::optional<std::size_t> shortWrite_, maxPath_;
+    std::optional<std::uint64_t> freeSpace_;
     bool noCurrentDirectory_ = false;
     int closesToSkip_ = 0;
 };
