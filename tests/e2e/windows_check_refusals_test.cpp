@@ -58,6 +58,18 @@ TEST(WindowsCheckRefusal, AReadOnlyCommandFile) {
     EXPECT_EQ(checkThenRun(dir, "Path/File access error"), "");
 }
 
+// Another program reads the command file and shares it for reading alone:
+// the run reads it too, but cannot delete it.
+TEST(WindowsCheckRefusal, ACommandFileHeldWithoutSharingItsDeletion) {
+    testing::TempDir dir;
+    writeTwoScripts(dir);
+    HANDLE held = CreateFileA(dir.file(commandName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(checkThenRun(dir, "File not found"), "");
+    CloseHandle(held);
+}
+
 // Held as a run holds it: the lock on the one byte far past the end of any
 // book that every run takes.
 TEST(WindowsCheckRefusal, ABookThatAnotherRunHolds) {
