@@ -40,7 +40,8 @@ TEST(WindowsCheckRefusal, AReadOnlyBook) {
     writeTwoScripts(dir);
     ASSERT_TRUE(SetFileAttributesA(dir.file("tagged.tbk").c_str(), FILE_ATTRIBUTE_READONLY));
     // Wine run by root lets such a file be opened for writing, which Windows
-    // refuses: there the run writes it, and nothing can tell it will.
+    // refuses: there the run writes it. The suite runs again as an ordinary
+    // user for this.
     HANDLE probe = CreateFileA(dir.file("tagged.tbk").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe != INVALID_HANDLE_VALUE) {
