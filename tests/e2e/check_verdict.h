@@ -3,7 +3,6 @@
 // that the check changed nothing.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
