@@ -112,8 +112,15 @@ class CheckRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(CheckRefusal, TheCheckTellsTheRunsFailureAndChangesNothing) {
     const Refusal& r = GetParam();
-    if (r.ordinaryUser)
+    if (r.ordinaryUser) {
         if (auto why = testing::whyNoOrdinaryUser()) GTEST_SKIP() << *why;
+        std::string cannot = testing::asOrdinaryUser([] {
+            bool both =
+                ::access(QUILLFADER_PATH, X_OK) == 0 && ::access(QUILLFADER_CHECK_PATH, X_OK) == 0;
+            return both ? std::string() : std::string("the built programs are out of its reach");
+        });
+        if (!cannot.empty()) GTEST_SKIP() << "uid " << testing::ordinaryUid << ": " << cannot;
+    }
     TempDir dir;
     if (auto why = r.make(dir)) {
         r.undo(dir);
