@@ -27,7 +27,6 @@ class IntoTheReport : public RunEffects {
         : fs_(fs), channels_(channels), report_(report) {}
 
     void commandFileRead(const CommandFile& command) override {
-        report_.command = command;
         report_.commandFileRead = true;
         report_.file = command.NewName;
     }
@@ -84,7 +83,7 @@ DryRun dryRun(FileSystem& system) {
     report.file = Text(commandFileName);
     IntoTheReport effects(fs, channels, report);
     try {
-        runSequence(channels, effects);
+        runSequence(channels, effects, report.command);
     } catch (const RunError& error) {
         report.end = RunEnd::Failure;
         report.error = error.number();

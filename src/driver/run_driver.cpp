@@ -41,7 +41,7 @@ class OnTheScreen : public RunEffects {
 void RunDriver::run() {
     showTitleScreen(screen_);
     OnTheScreen effects(screen_, keys_, safePoints_);
-    runSequence(channels_, effects);
+    runSequence(channels_, effects, commandFile_);
 }
 
 }  // namespace quillfader

@@ -2,6 +2,7 @@
 // progress line, the safe points and the error screen they may end on.
 #pragma once
 
+#include "command/command_file.h"
 #include "console/console_screen.h"
 #include "console/key_source.h"
 #include "runtime/channel_table.h"
@@ -24,6 +25,7 @@ class RunDriver {
     KeySource& keys_;
     SafePoints& safePoints_;
     ChannelTable& channels_;
+    CommandFile commandFile_;
 };
 
 }  // namespace quillfader

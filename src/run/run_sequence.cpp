@@ -54,8 +54,7 @@ std::int32_t patchTargetBook(ChannelTable& channels, RunEffects& effects,
 
 }  // namespace
 
-void runSequence(ChannelTable& channels, RunEffects& effects) {
-    CommandFile command;
+void runSequence(ChannelTable& channels, RunEffects& effects, CommandFile& command) {
     // The trap: any error while the command file is read, or while the error
     // screen of a bad header or equal names is up, ends on the one message.
     // It catches a single error; whatever follows goes to the caller.

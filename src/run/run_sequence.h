@@ -38,8 +38,10 @@ class RunEffects {
     ~RunEffects() = default;
 };
 
-// Runs the steps through `channels`, closing them all at either end. An
-// error raised outside the trap, or after it has caught one, leaves here.
-void runSequence(ChannelTable& channels, RunEffects& effects);
+// Runs the steps through `channels`, closing them all at either end, with
+// the command file's values read into `command` (as far as they were read,
+// when the run ends on the error screen). An error raised outside the trap,
+// or after it has caught one, leaves here.
+void runSequence(ChannelTable& channels, RunEffects& effects, CommandFile& command);
 
 }  // namespace quillfader
