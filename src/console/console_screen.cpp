@@ -40,7 +40,7 @@ void ConsoleScreen::blankRows(int first, int last) {
 
 void ConsoleScreen::clearScreen() {
     blankRows(1, size_.rows);
-    row_ = column_ = 1;
+    cursorRow_ = cursorColumn_ = 1;
     present();
 }
 
@@ -53,8 +53,8 @@ void ConsoleScreen::setColour(int colour, Where where) {
 void ConsoleScreen::moveCursor(int row, int column, Where where) {
     if (row < 1 || row > size_.rows || column < 1 || column > size_.columns)
         throw RunError(err::IllegalFunctionCall, where);
-    row_ = row;
-    column_ = column;
+    cursorRow_ = row;
+    cursorColumn_ = column;
 }
 
 void ConsoleScreen::writeText(const Text& text, bool lineEnd) {
@@ -83,7 +83,7 @@ bool ConsoleScreen::fitsFrom(int column, std::string_view item) const {
 }
 
 void ConsoleScreen::writeItem(std::string_view item, bool lineEnd) {
-    if (!fitsFrom(column_, item)) lineBreak();
+    if (!fitsFrom(cursorColumn_, item)) lineBreak();
     // Held in locals: the cells' bytes may alias any member.
     const std::uint8_t attribute = attribute_;
     const int width = size_.columns;
@@ -94,12 +94,12 @@ void ConsoleScreen::writeItem(std::string_view item, bool lineEnd) {
             continue;
         }
         // Printable codes, as printable does them, up to the end of the row.
-        if (column_ > width) lineBreak();  // the pending wrap
-        ScreenCell* row = &cells_[static_cast<std::size_t>((row_ - 1) * width)];
-        int column = column_;
+        if (cursorColumn_ > width) lineBreak();  // the pending wrap
+        ScreenCell* row = &cells_[static_cast<std::size_t>((cursorRow_ - 1) * width)];
+        int column = cursorColumn_;
         while (at < item.size() && column <= width && !acts(item[at]))
             row[column++ - 1] = {static_cast<std::uint8_t>(item[at++]), attribute};
-        column_ = column;
+        cursorColumn_ = column;
     }
     if (lineEnd) lineBreak();
 }
@@ -155,40 +155,40 @@ void ConsoleScreen::character(std::uint8_t code) {
             break;
         case 0x09:
             printable(' ');
-            while (column_ % 8 != 1) printable(' ');
+            while (cursorColumn_ % 8 != 1) printable(' ');
             break;
         case 0x0A:
         case 0x0D:
             lineBreak();
             break;
         case 0x0B:
-            row_ = column_ = 1;
+            cursorRow_ = cursorColumn_ = 1;
             break;
         case 0x0C:
             blankRows(1, lastRow);
-            row_ = column_ = 1;
+            cursorRow_ = cursorColumn_ = 1;
             break;
         case 0x1C:
-            if (column_ < width) {
-                ++column_;
-            } else if (row_ < lastRow - 1) {
-                ++row_;
-                column_ = 1;
+            if (cursorColumn_ < width) {
+                ++cursorColumn_;
+            } else if (cursorRow_ < lastRow - 1) {
+                ++cursorRow_;
+                cursorColumn_ = 1;
             }
             break;
         case 0x1D:
-            if (column_ > 1) {
-                --column_;
-            } else if (row_ != 1 && row_ != lastRow) {
-                --row_;
-                column_ = width;
+            if (cursorColumn_ > 1) {
+                --cursorColumn_;
+            } else if (cursorRow_ != 1 && cursorRow_ != lastRow) {
+                --cursorRow_;
+                cursorColumn_ = width;
             }
             break;
         case 0x1E:
-            if (row_ != 1 && row_ != lastRow) --row_;
+            if (cursorRow_ != 1 && cursorRow_ != lastRow) --cursorRow_;
             break;
         case 0x1F:
-            if (row_ < lastRow - 1) ++row_;
+            if (cursorRow_ < lastRow - 1) ++cursorRow_;
             break;
         default:
             printable(code);
@@ -196,27 +196,28 @@ void ConsoleScreen::character(std::uint8_t code) {
 }
 
 void ConsoleScreen::printable(std::uint8_t code) {
-    if (column_ > size_.columns) lineBreak();  // the pending wrap
-    cells_[static_cast<std::size_t>((row_ - 1) * size_.columns + column_ - 1)] = {code, attribute_};
-    ++column_;
+    if (cursorColumn_ > size_.columns) lineBreak();  // the pending wrap
+    cells_[static_cast<std::size_t>((cursorRow_ - 1) * size_.columns + cursorColumn_ - 1)] = {
+        code, attribute_};
+    ++cursorColumn_;
 }
 
 void ConsoleScreen::lineBreak() {
     const int lastRow = size_.rows;
-    column_ = 1;
-    if (row_ == lastRow) row_ = lastRow - 1;
-    if (row_ == lastRow - 1) {
+    cursorColumn_ = 1;
+    if (cursorRow_ == lastRow) cursorRow_ = lastRow - 1;
+    if (cursorRow_ == lastRow - 1) {
         // Rows 1 to R - 1 scroll; the last row lies outside the region.
         std::copy(cells_.begin() + size_.columns, cells_.begin() + (lastRow - 1) * size_.columns,
                   cells_.begin());
         blankRows(lastRow - 1, lastRow - 1);
     } else {
-        ++row_;
+        ++cursorRow_;
     }
 }
 
 ScreenImage ConsoleScreen::image() const {
-    return {cells_, size_, row_};
+    return {cells_, size_, cursorRow_};
 }
 
 void ConsoleScreen::present() {
@@ -230,12 +231,13 @@ void ConsoleScreen::flush() {
 
 void ConsoleScreen::beginPlainText() {
     flush();
-    if (!toStream_) presenter_.beginPlainText(image(), row_, std::min(column_, size_.columns));
+    if (!toStream_)
+        presenter_.beginPlainText(image(), cursorRow_, std::min(cursorColumn_, size_.columns));
 }
 
 void ConsoleScreen::restoreConsole() {
     flushStream();
-    presenter_.restore(image(), row_, std::min(column_, size_.columns));
+    presenter_.restore(image(), cursorRow_, std::min(cursorColumn_, size_.columns));
 }
 
 }  // namespace quillfader

@@ -60,8 +60,8 @@ class ConsoleScreen {
     ScreenSize size_;
     std::vector<ScreenCell> cells_ = std::vector<ScreenCell>(25 * 80);
     std::uint8_t attribute_ = 0x07;
-    int row_ = 1;
-    int column_ = 1;  // the columns and 1 in the pending wrap
+    int cursorRow_ = 1;
+    int cursorColumn_ = 1;  // 1 past the last column in the pending wrap
     int streamColumn_ = 1;
     bool toStream_ = false;
     // The stream is a terminal all the same, one the screen could not take
