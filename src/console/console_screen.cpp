@@ -1,227 +1,60 @@
 #include "console/console_screen.h"
 
-#include <algorithm>
-#include <string>
-
 #include "runtime/numbers.h"
-#include "runtime/run_error.h"
-#include "runtime/visible_bytes.h"
 
 namespace quillfader {
-namespace {
-
-// The stream's bytes go out in writes of about this size.
-constexpr std::size_t streamPiece = 64 * 1024;
-
-// The codes that do something other than print: beep, tab, line feed, home,
-// form feed, carriage return and the four cursor moves.
-constexpr std::uint32_t actingCodes =
-    1u << 0x07 | 1u << 0x09 | 1u << 0x0A | 1u << 0x0B | 1u << 0x0C | 1u << 0x0D | 0xFu << 0x1C;
-
-constexpr bool acts(char c) {
-    auto code = static_cast<std::uint8_t>(c);
-    return code < 32 && (actingCodes >> code & 1u);
-}
-
-}  // namespace
 
 void ConsoleScreen::openConsole() {
-    size_ = presenter_.open();
-    cells_.assign(static_cast<std::size_t>(size_.rows * size_.columns), ScreenCell{});
+    model_.resize(presenter_.open());
+    // Without a terminal to draw on, standard output may be a terminal all
+    // the same (no controlling terminal).
     const bool outputIsTerminal = streams_.outputIsTerminal();
-    toStream_ = !(terminal_ && outputIsTerminal);
-    streamShown_ = toStream_ && outputIsTerminal;
-}
-
-void ConsoleScreen::blankRows(int first, int last) {
-    std::fill(cells_.begin() + (first - 1) * size_.columns, cells_.begin() + last * size_.columns,
-              ScreenCell{' ', attribute_});
+    if (!(terminal_ && outputIsTerminal))
+        stream_.emplace(streams_, model_.size().columns, outputIsTerminal);
 }
 
 void ConsoleScreen::clearScreen() {
-    blankRows(1, size_.rows);
-    cursorRow_ = cursorColumn_ = 1;
+    model_.clearScreen();
     present();
 }
 
 void ConsoleScreen::setColour(int colour, Where where) {
-    if (colour < 0 || colour > 31) throw RunError(err::IllegalFunctionCall, where);
-    // Colours 16 to 31 blink; the background is never set and stays black.
-    attribute_ = static_cast<std::uint8_t>((colour >= 16 ? 0x80 : 0) | (colour % 16));
+    model_.setColour(colour, where);
 }
 
 void ConsoleScreen::moveCursor(int row, int column, Where where) {
-    if (row < 1 || row > size_.rows || column < 1 || column > size_.columns)
-        throw RunError(err::IllegalFunctionCall, where);
-    cursorRow_ = row;
-    cursorColumn_ = column;
+    model_.moveCursor(row, column, where);
 }
 
 void ConsoleScreen::writeText(const Text& text, bool lineEnd) {
     write(text, lineEnd);
 }
 
-// As writeText(printedNumberText(count)), without making a text: it runs once
-// for every script patched.
+// The count's printed number, held in place: it runs once for every script
+// patched.
 void ConsoleScreen::writeCount(std::int32_t count, bool lineEnd) {
     write(printedNumber(count).view(), lineEnd);
 }
 
 void ConsoleScreen::write(std::string_view item, bool lineEnd) {
-    if (toStream_) {
-        writeItemToStream(item, lineEnd);
+    if (stream_) {
+        stream_->writeItem(item, lineEnd);
     } else {
-        writeItem(item, lineEnd);
+        model_.writeItem(item, lineEnd);
         present();
     }
 }
 
-// An item that does not fit into the rest of the row starts a new one; from
-// column 1 it is written however long it is.
-bool ConsoleScreen::fitsFrom(int column, std::string_view item) const {
-    return column == 1 || static_cast<int>(item.size()) <= size_.columns - column + 1;
-}
-
-void ConsoleScreen::writeItem(std::string_view item, bool lineEnd) {
-    if (!fitsFrom(cursorColumn_, item)) lineBreak();
-    // Held in locals: the cells' bytes may alias any member.
-    const std::uint8_t attribute = attribute_;
-    const int width = size_.columns;
-    std::size_t at = 0;
-    while (at < item.size()) {
-        if (acts(item[at])) {
-            character(static_cast<std::uint8_t>(item[at++]));
-            continue;
-        }
-        // Printable codes, as printable does them, up to the end of the row.
-        if (cursorColumn_ > width) lineBreak();  // the pending wrap
-        ScreenCell* row = &cells_[static_cast<std::size_t>((cursorRow_ - 1) * width)];
-        int column = cursorColumn_;
-        while (at < item.size() && column <= width && !acts(item[at]))
-            row[column++ - 1] = {static_cast<std::uint8_t>(item[at++]), attribute};
-        cursorColumn_ = column;
-    }
-    if (lineEnd) lineBreak();
-}
-
-void ConsoleScreen::writeItemToStream(std::string_view item, bool lineEnd) {
-    std::string& out = streamBytes_;
-    auto newLine = [&] {
-        out += "\r\n";
-        streamColumn_ = 1;
-    };
-    if (!fitsFrom(streamColumn_, item)) newLine();
-    for (char c : item) {
-        switch (c) {
-            case '\r':
-            case '\n':
-                newLine();
-                break;
-            case '\x0B':
-            case '\x0C':
-                out += c;
-                streamColumn_ = 1;
-                break;
-            case '\t':
-                out += c;
-                streamColumn_ = (streamColumn_ - 1) / 8 * 8 + 9;
-                break;
-            default:
-                if (streamShown_ && isControlByte(c)) {
-                    std::string shown = visibleBytes(std::string_view(&c, 1));
-                    out += shown;
-                    streamColumn_ += static_cast<int>(shown.size());
-                } else {
-                    out += c;
-                    ++streamColumn_;
-                }
-        }
-    }
-    if (lineEnd) newLine();
-    if (out.size() >= streamPiece) flushStream();
-}
-
-void ConsoleScreen::flushStream() {
-    if (streamBytes_.empty()) return;
-    streams_.write(streamBytes_);
-    streamBytes_.clear();
-}
-
-void ConsoleScreen::character(std::uint8_t code) {
-    const int lastRow = size_.rows, width = size_.columns;
-    switch (code) {
-        case 0x07:
-            if (terminal_) terminal_->beep();
-            break;
-        case 0x09:
-            printable(' ');
-            while (cursorColumn_ % 8 != 1) printable(' ');
-            break;
-        case 0x0A:
-        case 0x0D:
-            lineBreak();
-            break;
-        case 0x0B:
-            cursorRow_ = cursorColumn_ = 1;
-            break;
-        case 0x0C:
-            blankRows(1, lastRow);
-            cursorRow_ = cursorColumn_ = 1;
-            break;
-        case 0x1C:
-            if (cursorColumn_ < width) {
-                ++cursorColumn_;
-            } else if (cursorRow_ < lastRow - 1) {
-                ++cursorRow_;
-                cursorColumn_ = 1;
-            }
-            break;
-        case 0x1D:
-            if (cursorColumn_ > 1) {
-                --cursorColumn_;
-            } else if (cursorRow_ != 1 && cursorRow_ != lastRow) {
-                --cursorRow_;
-                cursorColumn_ = width;
-            }
-            break;
-        case 0x1E:
-            if (cursorRow_ != 1 && cursorRow_ != lastRow) --cursorRow_;
-            break;
-        case 0x1F:
-            if (cursorRow_ < lastRow - 1) ++cursorRow_;
-            break;
-        default:
-            printable(code);
-    }
-}
-
-void ConsoleScreen::printable(std::uint8_t code) {
-    if (cursorColumn_ > size_.columns) lineBreak();  // the pending wrap
-    cells_[static_cast<std::size_t>((cursorRow_ - 1) * size_.columns + cursorColumn_ - 1)] = {
-        code, attribute_};
-    ++cursorColumn_;
-}
-
-void ConsoleScreen::lineBreak() {
-    const int lastRow = size_.rows;
-    cursorColumn_ = 1;
-    if (cursorRow_ == lastRow) cursorRow_ = lastRow - 1;
-    if (cursorRow_ == lastRow - 1) {
-        // Rows 1 to R - 1 scroll; the last row lies outside the region.
-        std::copy(cells_.begin() + size_.columns, cells_.begin() + (lastRow - 1) * size_.columns,
-                  cells_.begin());
-        blankRows(lastRow - 1, lastRow - 1);
-    } else {
-        ++cursorRow_;
-    }
-}
-
 ScreenImage ConsoleScreen::image() const {
-    return {cells_, size_, cursorRow_};
+    return {model_.cells(), model_.size(), model_.cursorRow()};
 }
 
 void ConsoleScreen::present() {
     presenter_.changed(image());
+}
+
+void ConsoleScreen::flushStream() {
+    if (stream_) stream_->flush();
 }
 
 void ConsoleScreen::flush() {
@@ -231,13 +64,13 @@ void ConsoleScreen::flush() {
 
 void ConsoleScreen::beginPlainText() {
     flush();
-    if (!toStream_)
-        presenter_.beginPlainText(image(), cursorRow_, std::min(cursorColumn_, size_.columns));
+    if (!stream_)
+        presenter_.beginPlainText(image(), model_.cursorRow(), model_.shownCursorColumn());
 }
 
 void ConsoleScreen::restoreConsole() {
     flushStream();
-    presenter_.restore(image(), cursorRow_, std::min(cursorColumn_, size_.columns));
+    presenter_.restore(image(), model_.cursorRow(), model_.shownCursorColumn());
 }
 
 }  // namespace quillfader

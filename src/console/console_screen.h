@@ -1,15 +1,15 @@
-// The program's screen as a model of rows by columns of cells, with the
-// cursor, the current colour and the console's rules for writing; the model
-// is the truth, and a terminal, when there is one, shows it.
+// The program's screen: the console's operations on the screen model, shown
+// on a terminal when there is one, and the screens' text sent to standard
+// output instead when that is not the terminal.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <optional>
 
+#include "console/screen_model.h"
 #include "console/screen_presenter.h"
 #include "console/screen_terminal.h"
+#include "console/stream_writer.h"
 #include "platform/clock.h"
 #include "platform/standard_streams.h"
 #include "runtime/text.h"
@@ -20,12 +20,13 @@ class ConsoleScreen {
   public:
     // `terminal` may be null: then the model runs and nothing is drawn.
     ConsoleScreen(Terminal* terminal, StandardStreams& streams, MonotonicClock& clock)
-        : terminal_(terminal), streams_(streams), presenter_(terminal, clock) {}
+        : terminal_(terminal), streams_(streams), presenter_(terminal, clock), model_(terminal) {}
 
     // Takes the screen size and decides once where output goes. A terminal
     // smaller than a PC text screen shows a window of one of 80x25, which
     // follows the cursor.
     void openConsole();
+    // These three act on the screen only, wherever output goes.
     void clearScreen();
     void setColour(int colour, Where where = Where::current());
     void moveCursor(int row, int column, Where where = Where::current());
@@ -42,13 +43,6 @@ class ConsoleScreen {
 
   private:
     void write(std::string_view item, bool lineEnd);
-    bool fitsFrom(int column, std::string_view item) const;
-    void writeItem(std::string_view item, bool lineEnd);
-    void writeItemToStream(std::string_view item, bool lineEnd);
-    void character(std::uint8_t code);
-    void printable(std::uint8_t code);
-    void lineBreak();
-    void blankRows(int first, int last);
     ScreenImage image() const;
     void present();
     void flushStream();
@@ -56,17 +50,9 @@ class ConsoleScreen {
     Terminal* terminal_;
     StandardStreams& streams_;
     ScreenPresenter presenter_;
-    std::string streamBytes_;
-    ScreenSize size_;
-    std::vector<ScreenCell> cells_ = std::vector<ScreenCell>(25 * 80);
-    std::uint8_t attribute_ = 0x07;
-    int cursorRow_ = 1;
-    int cursorColumn_ = 1;  // 1 past the last column in the pending wrap
-    int streamColumn_ = 1;
-    bool toStream_ = false;
-    // The stream is a terminal all the same, one the screen could not take
-    // (no controlling terminal): control bytes go to it written out.
-    bool streamShown_ = false;
+    ScreenModel model_;
+    // Present when standard output is not the terminal.
+    std::optional<StreamWriter> stream_;
 };
 
 }  // namespace quillfader

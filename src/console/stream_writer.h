@@ -1,0 +1,36 @@
+// The screens' text as plain bytes, for a standard output that is not the
+// terminal: no positions and no colours, each line ended by CR LF, and a
+// column of its own kept for the rule that an item that does not fit starts
+// a new line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/standard_streams.h"
+
+namespace quillfader {
+
+class StreamWriter {
+  public:
+    // `width` is the screen's: the column the stream keeps wraps as the
+    // screen's would. To a stream that is a terminal, each control byte but
+    // the five that set the column (tab, line feed, vertical tab, form feed,
+    // carriage return) goes written out as \xHH, so that none is a command.
+    StreamWriter(StandardStreams& streams, int width, bool toATerminal)
+        : streams_(streams), width_(width), writtenOut_(toATerminal) {}
+
+    void writeItem(std::string_view item, bool lineEnd);
+    // Sends the bytes held back.
+    void flush();
+
+  private:
+    StandardStreams& streams_;
+    const int width_;
+    const bool writtenOut_;
+    std::string bytes_;
+    int nextColumn_ = 1;  // where the next byte goes on its line
+};
+
+}  // namespace quillfader
