@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
 
 #include "platform/standard_streams.h"
@@ -14,22 +14,27 @@ namespace quillfader {
 
 class StreamWriter {
   public:
-    // `width` is the screen's: the column the stream keeps wraps as the
-    // screen's would. To a stream that is a terminal, each control byte but
-    // the five that set the column (tab, line feed, vertical tab, form feed,
-    // carriage return) goes written out as \xHH, so that none is a command.
-    StreamWriter(StandardStreams& streams, int width, bool toATerminal)
-        : streams_(streams), width_(width), writtenOut_(toATerminal) {}
+    // The bytes are held in one piece, taken here and never grown: it goes
+    // out whenever it is full. `width` is the screen's, so that the
+    // stream's column wraps as the screen's would. To a stream that is a
+    // terminal, each control byte but the five that set the column (tab,
+    // line feed, vertical tab, form feed, carriage return) goes written out
+    // as \xHH, so that none is a command.
+    StreamWriter(StandardStreams& streams, int width, bool toATerminal);
 
     void writeItem(std::string_view item, bool lineEnd);
     // Sends the bytes held back.
     void flush();
 
   private:
+    void put(char byte);
+    void lineBreak();
+
     StandardStreams& streams_;
     const int width_;
     const bool writtenOut_;
-    std::string bytes_;
+    std::unique_ptr<char[]> piece_;
+    std::size_t held_ = 0;
     int nextColumn_ = 1;  // where the next byte goes on its line
 };
 

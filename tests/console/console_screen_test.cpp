@@ -345,6 +345,21 @@ TEST(StreamOutput, HeldBackUntilAKeyWaitOrAReportAndSentInLargeWrites) {
     EXPECT_TRUE(streams.output.ends_with("\r\nx"));
 }
 
+// The bytes are held in one piece of 64 KiB that never grows: an item longer
+// than that goes out in full pieces as it is written.
+TEST(StreamOutput, ALongItemGoesOutInPiecesOfItsSize) {
+    testing::FakeStreams streams;
+    testing::FakeClock clock;
+    ConsoleScreen screen(nullptr, streams, clock);
+    screen.openConsole();
+    const std::string item(3 * 64 * 1024 + 5, 'x');
+    screen.writeText(item, true);
+    EXPECT_EQ(streams.writes, 3);
+    EXPECT_EQ(streams.output.size(), 3u * 64 * 1024);
+    screen.flush();
+    EXPECT_EQ(streams.output, item + "\r\n");
+}
+
 TEST(StreamOutput, LineBreaksAndTheStreamColumn) {
     testing::FakeStreams streams;
     testing::FakeClock clock;
