@@ -30,10 +30,12 @@ void ConsoleScreen::writeText(const Text& text, bool lineEnd) {
     write(text, lineEnd);
 }
 
-// The count's printed number, held in place: it runs once for every script
-// patched.
+// The count's printed number, without making a text: it runs once for every
+// script patched.
 void ConsoleScreen::writeCount(std::int32_t count, bool lineEnd) {
-    write(printedNumber(count).view(), lineEnd);
+    if (stream_) return stream_->writeCount(count, lineEnd);
+    char bytes[printedNumberRoom];
+    write(std::string_view(bytes, putPrintedNumber(bytes, count)), lineEnd);
 }
 
 void ConsoleScreen::write(std::string_view item, bool lineEnd) {

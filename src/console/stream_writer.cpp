@@ -1,6 +1,9 @@
 #include "console/stream_writer.h"
 
+#include <cstring>
+
 #include "console/item_fit.h"
+#include "runtime/numbers.h"
 #include "runtime/visible_bytes.h"
 
 namespace quillfader {
@@ -8,6 +11,12 @@ namespace {
 
 // The stream's bytes go out in writes of this size.
 constexpr std::size_t pieceSize = 64 * 1024;
+
+// The codes that set the stream's column other than one on: tab, line feed,
+// vertical tab, form feed and carriage return.
+constexpr bool movesTheColumn(char c) {
+    return c >= '\t' && c <= '\r';
+}
 
 }  // namespace
 
@@ -17,45 +26,90 @@ StreamWriter::StreamWriter(StandardStreams& streams, int width, bool toATerminal
       writtenOut_(toATerminal),
       piece_(std::make_unique_for_overwrite<char[]>(pieceSize)) {}
 
-void StreamWriter::put(char byte) {
-    if (held_ == pieceSize) flush();
-    piece_[held_++] = byte;
+void StreamWriter::put(std::string_view bytes) {
+    while (bytes.size() > pieceSize - held_) {
+        const std::size_t room = pieceSize - held_;
+        std::memcpy(piece_.get() + held_, bytes.data(), room);
+        held_ = pieceSize;
+        bytes.remove_prefix(room);
+        flush();
+    }
+    std::memcpy(piece_.get() + held_, bytes.data(), bytes.size());
+    held_ += bytes.size();
 }
 
 void StreamWriter::lineBreak() {
-    put('\r');
-    put('\n');
+    put("\r\n");
     nextColumn_ = 1;
 }
 
 void StreamWriter::writeItem(std::string_view item, bool lineEnd) {
     if (!itemFits(nextColumn_, item.size(), width_)) lineBreak();
+    // Held in locals, so that they stay in registers: the piece's bytes may
+    // alias any member.
+    char* const piece = piece_.get();
+    char* const full = piece + pieceSize;
+    char* out = piece + held_;
+    int column = nextColumn_;
+    const bool writtenOut = writtenOut_;
+    auto send = [&](char byte) {
+        if (out == full) {
+            held_ = pieceSize;
+            flush();
+            out = piece;
+        }
+        *out++ = byte;
+    };
     for (char c : item) {
+        if (!movesTheColumn(c)) {
+            if (isControlByte(c) && writtenOut) {
+                // Four bytes, held in the string itself.
+                for (char shown : visibleBytes(std::string_view(&c, 1))) send(shown);
+                column += 4;
+            } else {
+                send(c);
+                ++column;
+            }
+            continue;
+        }
         switch (c) {
             case '\r':
             case '\n':
-                lineBreak();
-                break;
-            case '\x0B':
-            case '\x0C':
-                put(c);
-                nextColumn_ = 1;
+                send('\r');
+                send('\n');
+                column = 1;
                 break;
             case '\t':
-                put(c);
-                nextColumn_ = (nextColumn_ - 1) / 8 * 8 + 9;
+                send(c);
+                column = (column - 1) / 8 * 8 + 9;
                 break;
-            default:
-                if (writtenOut_ && isControlByte(c)) {
-                    // Four bytes, held in the string itself.
-                    for (char shown : visibleBytes(std::string_view(&c, 1))) put(shown);
-                    nextColumn_ += 4;
-                } else {
-                    put(c);
-                    ++nextColumn_;
-                }
+            default:  // vertical tab and form feed
+                send(c);
+                column = 1;
         }
     }
+    held_ = static_cast<std::size_t>(out - piece);
+    nextColumn_ = column;
+    if (lineEnd) lineBreak();
+}
+
+void StreamWriter::writeCount(std::int32_t count, bool lineEnd) {
+    // Near the piece's end, made apart so that the piece goes out full.
+    if (pieceSize - held_ < 2 + printedNumberRoom) {
+        char bytes[printedNumberRoom];
+        return writeItem(std::string_view(bytes, putPrintedNumber(bytes, count)), lineEnd);
+    }
+    char* start = piece_.get() + held_;
+    char* end = putPrintedNumber(start, count);
+    const auto size = static_cast<std::size_t>(end - start);
+    if (!itemFits(nextColumn_, size, width_)) {
+        std::memmove(start + 2, start, size);
+        std::memcpy(start, "\r\n", 2);
+        end += 2;
+        nextColumn_ = 1;
+    }
+    held_ = static_cast<std::size_t>(end - piece_.get());
+    nextColumn_ += static_cast<int>(size);
     if (lineEnd) lineBreak();
 }
 

@@ -23,11 +23,14 @@ class StreamWriter {
     StreamWriter(StandardStreams& streams, int width, bool toATerminal);
 
     void writeItem(std::string_view item, bool lineEnd);
+    // As writeItem of the count's printed number, written straight into the
+    // piece: it runs once for every script patched.
+    void writeCount(std::int32_t count, bool lineEnd);
     // Sends the bytes held back.
     void flush();
 
   private:
-    void put(char byte);
+    void put(std::string_view bytes);
     void lineBreak();
 
     StandardStreams& streams_;

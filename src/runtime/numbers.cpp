@@ -199,24 +199,23 @@ std::int32_t roundToInt32(double value, Where where) {
     return static_cast<std::int32_t>(rounded);
 }
 
-PrintedNumber printedNumber(std::int32_t n) {
-    PrintedNumber printed;
-    printed.bytes[0] = n < 0 ? '-' : ' ';
-    const long long magnitude = n < 0 ? -static_cast<long long>(n) : n;
-    char* end =
-        std::to_chars(printed.bytes + 1, printed.bytes + sizeof printed.bytes - 1, magnitude).ptr;
+char* putPrintedNumber(char* out, std::int32_t n) {
+    *out = n < 0 ? '-' : ' ';
+    const auto bits = static_cast<std::uint32_t>(n);
+    const std::uint32_t magnitude = n < 0 ? 0u - bits : bits;
+    char* end = std::to_chars(out + 1, out + printedNumberRoom - 1, magnitude).ptr;
     *end++ = ' ';
-    printed.size = static_cast<std::size_t>(end - printed.bytes);
-    return printed;
+    return end;
 }
 
 Text numberText(std::int32_t n) {
-    const PrintedNumber printed = printedNumber(n);
-    return Text(printed.bytes, printed.size - 1);  // without the blank
+    char bytes[printedNumberRoom];
+    return Text(bytes, putPrintedNumber(bytes, n) - 1);  // without the blank
 }
 
 Text printedNumberText(std::int32_t n) {
-    return Text(printedNumber(n).view());
+    char bytes[printedNumberRoom];
+    return Text(bytes, putPrintedNumber(bytes, n));
 }
 
 }  // namespace quillfader

@@ -22,13 +22,10 @@ Text numberText(std::int32_t n);
 // numberText followed by one blank, as a count is printed on screen.
 Text printedNumberText(std::int32_t n);
 
-// The bytes of printedNumberText held in place, for a count written once
-// for every script patched, where making a text each time would show.
-struct PrintedNumber {
-    char bytes[12];  // sign, at most ten digits, blank
-    std::size_t size;
-    std::string_view view() const { return {bytes, size}; }
-};
-PrintedNumber printedNumber(std::int32_t n);
+// The bytes of printedNumberText written at `out`, which has room for
+// printedNumberRoom of them; returns their end. For a count written once for
+// every script patched, where making a text each time would show.
+constexpr std::size_t printedNumberRoom = 12;  // sign, at most ten digits, blank
+char* putPrintedNumber(char* out, std::int32_t n);
 
 }  // namespace quillfader

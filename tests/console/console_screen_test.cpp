@@ -352,12 +352,15 @@ TEST(StreamOutput, ALongItemGoesOutInPiecesOfItsSize) {
     testing::FakeClock clock;
     ConsoleScreen screen(nullptr, streams, clock);
     screen.openConsole();
-    const std::string item(3 * 64 * 1024 + 5, 'x');
+    // The line break's pair is split by the end of the first piece.
+    std::string item(3 * 64 * 1024 + 5, 'x');
+    item[64 * 1024 - 1] = '\n';
     screen.writeText(item, true);
     EXPECT_EQ(streams.writes, 3);
     EXPECT_EQ(streams.output.size(), 3u * 64 * 1024);
     screen.flush();
-    EXPECT_EQ(streams.output, item + "\r\n");
+    item.replace(64 * 1024 - 1, 1, "\r\n");
+    EXPECT_TRUE(streams.output == item + "\r\n");
 }
 
 TEST(StreamOutput, LineBreaksAndTheStreamColumn) {
@@ -381,6 +384,16 @@ TEST(StreamOutput, LineBreaksAndTheStreamColumn) {
     EXPECT_EQ(sent(), "\t" + std::string(64, 'z'));
     screen.writeText("!", false);
     EXPECT_TRUE(sent().ends_with("\r\n!"));
+    // A vertical tab and a form feed go out as they are and start the
+    // column again.
+    for (const char* code : {"\x0B", "\x0C"}) {
+        screen.writeText("", true);
+        sent();
+        streams.output.clear();
+        screen.writeText(std::string(70, 'v') + code, false);
+        screen.writeText(std::string(80, 'w'), false);
+        EXPECT_EQ(sent(), std::string(70, 'v') + code + std::string(80, 'w')) << code;
+    }
 }
 
 // A name's bytes go to a file or a pipe as they are; to a terminal that the
@@ -395,24 +408,65 @@ TEST(StreamOutput, ControlBytesWrittenOutOnlyWhenTheStreamIsATerminal) {
         ConsoleScreen screen(nullptr, streams, clock);
         screen.openConsole();
         screen.writeText(name, false);
+        // A byte written out takes four columns: "abc" no longer fits.
+        screen.writeText(std::string(70, 'z') + "\x01", false);
+        screen.writeText("abc", false);
         screen.flush();
-        EXPECT_EQ(streams.output, terminal ? "Book 'b\\x7f\\x9b\\x1b[2J.tbk'\r\nnext"
-                                           : "Book 'b\x7f\x9b\x1b[2J.tbk'\r\nnext")
+        const std::string z(70, 'z');
+        EXPECT_EQ(streams.output,
+                  terminal ? "Book 'b\\x7f\\x9b\\x1b[2J.tbk'\r\nnext" + z + "\\x01\r\nabc"
+                           : "Book 'b\x7f\x9b\x1b[2J.tbk'\r\nnext" + z + "\x01" + "abc")
             << terminal;
     }
 }
 
+// A count after text already on the line: it starts a new line when it does
+// not fit into the rest of it, also where it lands across the end of a piece
+// of 64 KiB.
 TEST(StreamOutput, ACountAsItsPrintedText) {
-    testing::FakeStreams streams;
-    testing::FakeClock clock;
-    ConsoleScreen screen(nullptr, streams, clock);
-    screen.openConsole();
-    const std::int32_t counts[] = {0, 7, -7, 100000, INT32_MAX, INT32_MIN};
-    for (auto count : counts) {
-        screen.writeCount(count, true);
+    struct Case {
+        std::size_t line;    // a whole line written first, ended: 0 for none
+        std::size_t before;  // bytes then on the count's line
+        std::int32_t count;
+        bool newLine;
+    };
+    const std::size_t toPieceEnd = 64 * 1024 - 2;
+    const Case cases[] = {
+        {0, 0, 0, false},
+        {0, 0, 7, false},
+        {0, 0, -7, false},
+        {0, 0, INT32_MAX, false},
+        {0, 0, INT32_MIN, false},
+        {0, 70, 100000, false},
+        {0, 72, 100000, false},
+        {0, 73, 100000, true},
+        {0, 68, INT32_MIN, false},
+        {0, 69, INT32_MIN, true},
+        {0, 79, 0, true},
+        {toPieceEnd - 5, 0, -123456, false},
+        {toPieceEnd - 80, 75, -123456, true},
+        {toPieceEnd - 81, 79, 7, true},
+    };
+    for (const Case& c : cases) {
+        testing::FakeStreams streams;
+        testing::FakeClock clock;
+        ConsoleScreen screen(nullptr, streams, clock);
+        screen.openConsole();
+        std::string expected;
+        if (c.line > 0) {
+            screen.writeText(std::string(c.line, 'l'), true);
+            expected = std::string(c.line, 'l') + "\r\n";
+        }
+        screen.writeText(std::string(c.before, 'x'), false);
+        expected += std::string(c.before, 'x') + (c.newLine ? "\r\n" : "");
+        expected += printedNumberText(c.count) + "\r\n";
+        screen.writeCount(c.count, true);
         screen.flush();
-        EXPECT_EQ(streams.output, printedNumberText(count) + "\r\n") << count;
-        streams.output.clear();
+        // The ends only, where the count is: the whole may be 64 KiB long.
+        EXPECT_EQ(streams.output.size(), expected.size())
+            << c.line << " " << c.before << " " << c.count;
+        EXPECT_EQ(streams.output.substr(c.line), expected.substr(c.line));
+        EXPECT_TRUE(streams.output == expected);
     }
 }
 
