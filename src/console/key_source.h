@@ -21,11 +21,13 @@ class KeySource {
           safePoints_(safePoints),
           fromStream_(!(terminal && streams.inputIsTerminal())) {}
 
-    // Never waits. From a standard input that is not the terminal, one byte;
-    // throws EndOfInput when none is left.
+    // From the terminal, never waits: the key text of one key press, or the
+    // empty text. From a standard input that is not the terminal, one byte,
+    // waiting for it as a read does; throws EndOfInput when none is left.
     Text poll();
-    // Sleeps until poll may have a key to give, or a signal has come; a safe
-    // point before and after.
+    // On the terminal, sleeps until poll may have a key to give, or a signal
+    // has come; from standard input it does not sleep, as poll waits there.
+    // A safe point before and after.
     void wait();
 
   private:

@@ -22,9 +22,10 @@ Text numberText(std::int32_t n);
 // numberText followed by one blank, as a count is printed on screen.
 Text printedNumberText(std::int32_t n);
 
-// The bytes of printedNumberText written at `out`, which has room for
-// printedNumberRoom of them; returns their end. For a count written once for
-// every script patched, where making a text each time would show.
+// A count as printed on screen (a sign character, the digits and one blank)
+// written at `out`, which has room for printedNumberRoom bytes; returns the
+// end. For a count written once for every script patched, where making a
+// text each time would show.
 constexpr std::size_t printedNumberRoom = 12;  // sign, at most ten digits, blank
 char* putPrintedNumber(char* out, std::int32_t n);
 
