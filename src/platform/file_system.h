@@ -139,7 +139,10 @@ class FileSystem {
     // drive 0 the process's own, a share's \\server\share\... included), its
     // parts between separators; nothing when the system cannot tell.
     virtual std::optional<std::string> currentDirectory(char drive) = 0;
-    // The longest path the system accepts, in bytes.
+    // The longest path the system accepts, held against the path's bytes.
+    // Windows counts its limit in UTF-16 units, and a byte of the ANSI code
+    // page never gives more than one, so a path within it in bytes is within
+    // it in units too.
     virtual std::size_t maxPathLength() const = 0;
 };
 

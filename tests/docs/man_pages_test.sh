@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # man_pages_test.sh MAN_DIR MKBOOK
-# The man pages render without a single warning, name each other under
-# SEE ALSO, and quillfader-mkbook's page
+# The three man pages render without a single warning, name each other
+# under SEE ALSO, and quillfader-mkbook's page
 # describes exactly the options that its --help lists.
 set -uo pipefail
 man_dir=$1 mkbook=$2

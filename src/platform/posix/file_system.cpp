@@ -122,8 +122,9 @@ int folderRefusal(const std::string& path, int flags) {
     return 0;
 }
 
-// FileSystem over POSIX calls: one pread/pwrite per transfer, so two handles
-// on one file always see each other's writes.
+// FileSystem over POSIX calls: each transfer goes straight to pread/pwrite
+// (repeated until it is done), with no buffer of its own, so two handles on
+// one file always see each other's writes.
 class PosixFileSystem final : public FileSystem {
   public:
     PathRules pathRules() const override { return {false, '/'}; }
