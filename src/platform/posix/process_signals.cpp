@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include "platform/posix/terminal_signals.h"
 #include "platform/process_signals.h"
@@ -223,30 +222,14 @@ bool terminatingSignalPending() {
     return pendingSignal != 0;
 }
 
-std::size_t writeUnlessEnding(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = retryUnlessEnding(
-            [&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
-        if (put <= 0) {
-            if (put == 0) errno = 0;
-            break;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return done;
+int signalWakeDescriptor() {
+    return wakeRead;
 }
 
-bool waitForInputOrSignal(int fd, std::optional<std::chrono::milliseconds> timeout) {
-    pollfd waits[] = {{fd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-    int wait = timeout ? static_cast<int>(timeout->count()) : -1;
-    if (::poll(waits, wakeRead >= 0 ? 2 : 1, wait) <= 0) return false;
-    if (waits[1].revents & POLLIN) {
-        char drained[64];
-        while (::read(wakeRead, drained, sizeof drained) > 0) {
-        }
+void drainSignalWakes() {
+    char drained[64];
+    while (wakeRead >= 0 && ::read(wakeRead, drained, sizeof drained) > 0) {
     }
-    return waits[0].revents != 0;
 }
 
 }  // namespace posix

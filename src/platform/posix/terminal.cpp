@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/interruptible_io.h"
 #include "platform/posix/system_call.h"
 #include "platform/posix/terminal_signals.h"
 #include "platform/terminal_devices.h"
