@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -38,6 +39,30 @@ bool roomForTexts() {
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+// What a failed set-up of the signal handling is told as; nothing when it
+// did not fail.
+std::optional<std::string_view> signalSetUpFailure(ProcessSignals* signals) {
+    if (!signals) return std::nullopt;
+    switch (signals->setUp()) {
+        case SignalSetUp::Done:
+            return std::nullopt;
+        case SignalSetUp::NoDescriptor:
+            return errorText(err::TooManyFiles);
+        case SignalSetUp::Refused:
+            break;
+    }
+    return errorText(err::IllegalFunctionCall);
+}
+
+// A start-up refusal: its text alone, and nothing else is done.
+int refuseStart(StandardStreams& streams, std::string_view text) {
+    std::string line = "\r\n";
+    line += text;
+    line += "\r\n";
+    streams.write(line);
+    return 0;
 }
 
 class Process {
@@ -132,11 +157,13 @@ std::string failureReport(const RunError& error) {
 }
 
 int runProcess(const ProcessPlatform& platform) {
-    if (!roomForTexts()) {
-        platform.streams.write("\r\nOut of memory\r\n");
-        return 0;
-    }
+    if (!roomForTexts()) return refuseStart(platform.streams, "Out of memory");
+    if (auto failure = signalSetUpFailure(platform.signals))
+        return refuseStart(platform.streams, *failure);
     std::unique_ptr<Terminal> terminal = platform.openTerminal();
+    // A terminal that could not have its own handlers is not opened.
+    if (auto failure = signalSetUpFailure(platform.signals))
+        return refuseStart(platform.streams, *failure);
     Process(platform, terminal.get()).run();
     return 0;
 }

@@ -8,9 +8,19 @@
 
 namespace quillfader {
 
+// Whether the handlers are in place, and if not, why.
+enum class SignalSetUp {
+    Done,
+    NoDescriptor,  // no descriptor left for what wakes the waits
+    Refused,       // the system refused a handler
+};
+
 class ProcessSignals {
   public:
     virtual ~ProcessSignals() = default;
+    // Without its handlers the run cannot keep its promises when a signal
+    // comes, so it does not start; a terminal's own are added when it opens.
+    virtual SignalSetUp setUp() = 0;
     // The recorded signal that is to end the process; 0 when none has come.
     virtual int pending() = 0;
     // Ends the process by the signal, with the signal's default action.

@@ -136,6 +136,39 @@ TEST_F(SignalTest, ASignalEndsTheKeyWait) {
     EXPECT_FALSE(terminal.breakCheckingOff);
 }
 
+// Handlers that could not be set up stop the run before it starts, with the
+// cause's text alone: no screen, the book and the command file untouched.
+TEST_F(SignalTest, AFailedSetUpOfTheHandlersIsToldAndNothingStarts) {
+    struct Case {
+        SignalSetUp failure;
+        bool whenTheTerminalOpens;  // the terminal's own handlers were refused
+        std::string text;
+    };
+    const Case cases[] = {{SignalSetUp::NoDescriptor, false, "Too many files"},
+                          {SignalSetUp::Refused, false, "Illegal function call"},
+                          {SignalSetUp::Refused, true, "Illegal function call"}};
+    const testing::Bytes book = dir.read("book.tbk");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + (c.whenTheTerminalOpens ? ", at the terminal" : ""));
+        streams.output.clear();
+        signals.setUpResult = c.whenTheTerminalOpens ? SignalSetUp::Done : c.failure;
+        bool opened = false;
+        runProcess({fs, streams, clock,
+                    [&]() -> std::unique_ptr<Terminal> {
+                        opened = true;
+                        if (!c.whenTheTerminalOpens)
+                            return std::make_unique<testing::BorrowedTerminal>(terminal);
+                        signals.setUpResult = c.failure;  // as the system's opener does
+                        return nullptr;
+                    },
+                    &signals});
+        EXPECT_EQ(streams.output, "\r\n" + c.text + "\r\n");
+        EXPECT_EQ(opened, c.whenTheTerminalOpens);
+        EXPECT_EQ(dir.read("book.tbk"), book);
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / std::string(commandFileName)));
+    }
+}
+
 TEST(FailureReport, Form) {
     RunError error(63);
     std::string report = failureReport(error);

@@ -15,7 +15,9 @@ struct EndedBySignal {
 class FakeSignals : public ProcessSignals {
   public:
     std::function<int()> arriving;  // 0 while none has come
+    SignalSetUp setUpResult = SignalSetUp::Done;
 
+    SignalSetUp setUp() override { return setUpResult; }
     int pending() override { return arriving ? arriving() : 0; }
     [[noreturn]] void endBy(int signal) override { throw EndedBySignal{signal}; }
 };

@@ -26,6 +26,7 @@ namespace quillfader {
 namespace {
 
 volatile sig_atomic_t pendingSignal = 0;
+SignalSetUp setUpResult = SignalSetUp::Done;
 volatile sig_atomic_t redrawRequested = 0;
 int wakeRead = -1, wakeWrite = -1;
 
@@ -76,17 +77,23 @@ void putTerminalBack() {
     ::tcsetattr(handed.fd, TCSANOW, &handed.modeAtStart);
 }
 
-void install(int signal, void (*handler)(int), int flags = 0) {
+// The first failure is the one told.
+void failSetUp(SignalSetUp failure) {
+    if (setUpResult == SignalSetUp::Done) setUpResult = failure;
+}
+
+bool install(int signal, void (*handler)(int), int flags = 0) {
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = flags;
     sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
+    return ::sigaction(signal, &action, nullptr) == 0;
 }
 
 // With the default action, unblocked: as if the signal had come unhandled.
+// Inside a handler a refusal cannot be told; endBy then exits by itself.
 void raiseUnhandled(int signal) {
-    install(signal, SIG_DFL);
+    [[maybe_unused]] bool done = install(signal, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, signal);
@@ -101,7 +108,7 @@ void record(int signal) {
     int saved = errno;
     if (pendingSignal == 0) {
         pendingSignal = signal;
-        install(SIGALRM, tick);
+        [[maybe_unused]] bool ticks = install(SIGALRM, tick);  // a handler has no one to tell
         constexpr itimerval ticking{{0, tickMicroseconds}, {0, tickMicroseconds}};
         ::setitimer(ITIMER_REAL, &ticking, nullptr);
     }
@@ -134,33 +141,52 @@ void stop(int signal) {
     // Stops here until continued; in an orphaned process group the system
     // drops the signal instead, and the run goes on at once.
     raiseUnhandled(signal);
-    install(signal, stop);
+    [[maybe_unused]] bool again = install(signal, stop);  // a handler has no one to tell
     takeTerminalAgain(0);
     errno = saved;
 }
 
+// Runs `change` with every signal blocked, so no handler sees half of it;
+// false when the mask could not be set or put back (the change is made all
+// the same).
+template <class Change>
+bool withSignalsBlocked(Change&& change) {
+    sigset_t all, before;
+    sigfillset(&all);
+    bool blocked = ::sigprocmask(SIG_BLOCK, &all, &before) == 0;
+    change();
+    return blocked && ::sigprocmask(SIG_SETMASK, &before, nullptr) == 0;
+}
+
 // A signal ignored at start stays ignored, as a user asked with nohup.
-void installUnlessIgnored(int signal, void (*handler)(int)) {
+bool catchUnlessIgnored(int signal, void (*handler)(int)) {
     struct sigaction found {};
-    if (::sigaction(signal, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) return;
-    install(signal, handler);
+    if (::sigaction(signal, nullptr, &found) != 0) return false;
+    return found.sa_handler == SIG_IGN || install(signal, handler);
+}
+
+bool catchEveryEndingSignal() {
+    bool caught = install(SIGPIPE, SIG_IGN) && install(SIGXFSZ, SIG_IGN);
+    for (int s : recordedSignals) caught = caught && catchUnlessIgnored(s, record);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) caught = caught && catchUnlessIgnored(s, record);
+    for (int s : stopSignals) caught = caught && catchUnlessIgnored(s, stop);
+    return caught && install(SIGCONT, takeTerminalAgain);
 }
 
 class PosixSignals : public ProcessSignals {
   public:
     PosixSignals() {
         int ends[2];
-        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
-            wakeRead = ends[0];
-            wakeWrite = ends[1];
+        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+            failSetUp(SignalSetUp::NoDescriptor);
+            return;
         }
-        install(SIGPIPE, SIG_IGN);
-        install(SIGXFSZ, SIG_IGN);
-        for (int s : recordedSignals) installUnlessIgnored(s, record);
-        for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) installUnlessIgnored(s, record);
-        for (int s : stopSignals) installUnlessIgnored(s, stop);
-        install(SIGCONT, takeTerminalAgain);
+        wakeRead = ends[0];
+        wakeWrite = ends[1];
+        if (!catchEveryEndingSignal()) failSetUp(SignalSetUp::Refused);
     }
+
+    SignalSetUp setUp() override { return setUpResult; }
 
     int pending() override { return pendingSignal; }
 
@@ -170,28 +196,25 @@ class PosixSignals : public ProcessSignals {
     }
 };
 
-// Runs `change` with every signal blocked, so no handler sees half of it.
-template <class Change>
-void withSignalsBlocked(Change&& change) {
-    sigset_t all, before;
-    sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &before);
-    change();
-    ::sigprocmask(SIG_SETMASK, &before, nullptr);
-}
-
 }  // namespace
 
 namespace posix {
 
+bool catchTerminalSignals() {
+    // Only a terminal needs putting back after a fault; without one the
+    // faults keep their own handling (a sanitizer's report, say).
+    bool caught = false;
+    bool masked = withSignalsBlocked([&] {
+        caught = install(SIGWINCH, requestRedraw, SA_RESTART);
+        for (int s : faultSignals) caught = caught && catchUnlessIgnored(s, endAtOnce);
+    });
+    if (masked && caught) return true;
+    failSetUp(SignalSetUp::Refused);
+    return false;
+}
+
 void handTerminalToSignals(int fd, const termios& modeAtStart, const termios& modeInUse) {
     withSignalsBlocked([&] {
-        if (handed.fd < 0) {
-            // Only a terminal needs putting back after a fault; without one
-            // the faults keep their own handling (a sanitizer's report, say).
-            for (int s : faultSignals) installUnlessIgnored(s, endAtOnce);
-            install(SIGWINCH, requestRedraw, SA_RESTART);
-        }
         handed.fd = fd;
         handed.modeAtStart = modeAtStart;
         handed.modeInUse = modeInUse;
@@ -207,7 +230,8 @@ void setTerminalRestoreBytes(std::string_view bytes) {
 
 void takeTerminalFromSignals() {
     withSignalsBlocked([] {
-        install(SIGWINCH, SIG_DFL);
+        // Back to its default, which ignores it; nothing is left to tell.
+        [[maybe_unused]] bool done = install(SIGWINCH, SIG_DFL);
         handed.fd = -1;
     });
 }

@@ -116,6 +116,7 @@ std::unique_ptr<ByteTerminal> openByteTerminal() {
     if (!fd) return nullptr;
     termios original{};
     if (::tcgetattr(fd.get(), &original) != 0) return nullptr;
+    if (!posix::catchTerminalSignals()) return nullptr;
     return std::make_unique<PosixTerminal>(std::move(fd), original);
 }
 

@@ -24,11 +24,13 @@ struct Ending {
     HANDLE mainThread = nullptr;
     CRITICAL_SECTION guard;
     bool cancellable = false;  // the main thread is in a call that may be cut short
+    bool handles = false;      // the event and the main thread's handle are there
 
     Ending() {
         InitializeCriticalSection(&guard);
-        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread,
-                        0, FALSE, DUPLICATE_SAME_ACCESS);
+        handles = event != nullptr &&
+                  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
+                                  &mainThread, 0, FALSE, DUPLICATE_SAME_ACCESS) != 0;
     }
 };
 
@@ -65,12 +67,18 @@ namespace {
 class Win32Signals : public ProcessSignals {
   public:
     Win32Signals() {
-        ending();
-        SetConsoleCtrlHandler(win32::takeConsoleEvent, TRUE);
+        if (!ending().handles)
+            setUp_ = SignalSetUp::NoDescriptor;
+        else if (SetConsoleCtrlHandler(win32::takeConsoleEvent, TRUE) == 0)
+            setUp_ = SignalSetUp::Refused;
     }
+    SignalSetUp setUp() override { return setUp_; }
     int pending() override { return static_cast<int>(ending().signal); }
     // As the system's own handler ends a process on these events.
     [[noreturn]] void endBy(int) override { ExitProcess(STATUS_CONTROL_C_EXIT); }
+
+  private:
+    SignalSetUp setUp_ = SignalSetUp::Done;
 };
 
 }  // namespace
