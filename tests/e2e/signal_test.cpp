@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <thread>
@@ -68,6 +69,41 @@ TEST(SignalDuringTheRun, EndsTheWaitForAKeyFromStandardInput) {
     testing::ChildEnd end = child->waitFor(std::chrono::seconds(20));
     ::close(ends[1]);
     EXPECT_FALSE(end.killed) << "the signal did not end the key wait";
+    EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGTERM);
+}
+
+// Signals ignored when the program starts, as under nohup, stay ignored;
+// the others that end a process are caught.
+TEST(SignalDuringTheRun, SignalsIgnoredAtTheStartStayIgnored) {
+    testing::TempDir dir;
+    dir.write("!!!!!!!!.!!C", "[Quillfader]\r\n");  // equal names: the error screen
+    const int ignored[] = {SIGHUP, SIGRTMIN + 1};
+    for (int s : ignored) std::signal(s, SIG_IGN);  // the child inherits it across the exec
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    auto child = start(dir, ends[0], true);
+    for (int s : ignored) std::signal(s, SIG_DFL);
+    ::close(ends[0]);
+    ASSERT_TRUE(waitFor([&] {
+        Bytes out = dir.read(".stdout");
+        return std::string(out.begin(), out.end()).find("Press any key to EXIT.") !=
+               std::string::npos;
+    }));
+    // The masks of the signals the process ignores and catches, in hex.
+    std::ifstream status("/proc/" + std::to_string(child->pid()) + "/status");
+    std::uint64_t ignoring = 0, catching = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("SigIgn:")) ignoring = std::stoull(line.substr(7), nullptr, 16);
+        if (line.starts_with("SigCgt:")) catching = std::stoull(line.substr(7), nullptr, 16);
+    }
+    auto bit = [](int s) { return std::uint64_t{1} << (s - 1); };
+    for (int s : ignored) EXPECT_TRUE(ignoring & bit(s)) << "signal " << s << " not ignored";
+    for (int s : {SIGTERM, SIGINT, SIGRTMIN, SIGTSTP})
+        EXPECT_TRUE(catching & bit(s)) << "signal " << s << " not caught";
+    child->signal(SIGHUP);  // dropped: the next one ends the process
+    child->signal(SIGTERM);
+    testing::ChildEnd end = child->waitFor(std::chrono::seconds(20));
+    ::close(ends[1]);
     EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGTERM);
 }
 

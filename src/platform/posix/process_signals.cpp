@@ -82,12 +82,13 @@ void failSetUp(SignalSetUp failure) {
     if (setUpResult == SignalSetUp::Done) setUpResult = failure;
 }
 
-bool install(int signal, void (*handler)(int), int flags = 0) {
+// Sets the handler; `found` takes the action it replaces.
+bool install(int signal, void (*handler)(int), int flags = 0, struct sigaction* found = nullptr) {
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = flags;
     sigemptyset(&action.sa_mask);
-    return ::sigaction(signal, &action, nullptr) == 0;
+    return ::sigaction(signal, &action, found) == 0;
 }
 
 // With the default action, unblocked: as if the signal had come unhandled.
@@ -158,11 +159,14 @@ bool withSignalsBlocked(Change&& change) {
     return blocked && ::sigprocmask(SIG_SETMASK, &before, nullptr) == 0;
 }
 
-// A signal ignored at start stays ignored, as a user asked with nohup.
+// A signal ignored at start stays ignored, as a user asked with nohup. One
+// call sets the handler and reads the action it replaces, and an ignored
+// one is put back; called with every signal blocked, so that none comes in
+// between, and an ignored one that came meanwhile is dropped with it.
 bool catchUnlessIgnored(int signal, void (*handler)(int)) {
     struct sigaction found {};
-    if (::sigaction(signal, nullptr, &found) != 0) return false;
-    return found.sa_handler == SIG_IGN || install(signal, handler);
+    if (!install(signal, handler, 0, &found)) return false;
+    return found.sa_handler != SIG_IGN || ::sigaction(signal, &found, nullptr) == 0;
 }
 
 bool catchEveryEndingSignal() {
@@ -183,7 +187,9 @@ class PosixSignals : public ProcessSignals {
         }
         wakeRead = ends[0];
         wakeWrite = ends[1];
-        if (!catchEveryEndingSignal()) failSetUp(SignalSetUp::Refused);
+        bool caught = false;
+        if (!withSignalsBlocked([&] { caught = catchEveryEndingSignal(); }) || !caught)
+            failSetUp(SignalSetUp::Refused);
     }
 
     SignalSetUp setUp() override { return setUpResult; }
