@@ -145,7 +145,9 @@ class PosixFileSystem final : public FileSystem {
         struct stat st {};
         if (::fstat(handle.get(), &st) != 0 || !S_ISREG(st.st_mode))
             throw FsFailure{FsFault::NotRegularFile};
-        ::fcntl(handle.get(), F_SETFL, ::fcntl(handle.get(), F_GETFL) & ~O_NONBLOCK);
+        int status = ::fcntl(handle.get(), F_GETFL);
+        if (status < 0 || ::fcntl(handle.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+            throw FsFailure{transferFault(errno)};
         return handle.release();
     }
 
