@@ -7,6 +7,7 @@
 #include <random>
 
 #include "checker/report_text.h"
+#include "helpers/test_seed.h"
 #include "patcher/patch_run.h"
 #include "tools/book_maker.h"
 
@@ -94,8 +95,7 @@ TEST(DryRun, PatchesPastTheBytesHeldAreReadBackAsTheRunWritesThem) {
 // Made books, random and dense ones, floods of "-", scripts that grow the
 // book, messages that put the marker back.
 TEST(DryRun, FindsWhatTheRunPatchesOnRandomBooks) {
-    const std::uint64_t seed = 20261229;
-    std::mt19937_64 random(seed);
+    std::mt19937_64 random(testing::testSeed(20261229));
     auto pick = [&](std::uint64_t low, std::uint64_t high) {
         return std::uniform_int_distribution<std::uint64_t>(low, high)(random);
     };
@@ -136,8 +136,7 @@ TEST(DryRun, FindsWhatTheRunPatchesOnRandomBooks) {
         expectTheRunsFinds(book, message, "round " + std::to_string(round));
         finds += patchBook(book, message).finds.size();
     }
-    std::printf("random books from seed %llu: %zu finds\n", static_cast<unsigned long long>(seed),
-                finds);
+    std::printf("%zu finds\n", finds);
     EXPECT_GT(finds, 500u);
 }
 

@@ -16,6 +16,7 @@
 #include "helpers/run_moments.h"
 #include "helpers/started_program.h"
 #include "helpers/test_helpers.h"
+#include "helpers/test_seed.h"
 #include "patcher/patch_run.h"
 #include "tools/book_maker.h"
 
@@ -74,9 +75,8 @@ TEST_P(KillDuringTheRun, EveryScriptIsWholeUntouchedOrStillTagged) {
     ASSERT_FALSE(end.killed);
     ASSERT_EQ(dir.read("tagged.tbk"), reference.book);
 
-    const std::uint64_t seed = std::random_device{}();
-    std::printf("%s: kills over %lld us, seed %llu\n", c.what,
-                static_cast<long long>(whole.count()), static_cast<unsigned long long>(seed));
+    std::printf("%s: kills over %lld us\n", c.what, static_cast<long long>(whole.count()));
+    const std::uint64_t seed = testing::testSeed();
     testing::RunMoments moments(whole, seed);
     int cut = 0;
     const int rounds = testing::sanitizedBuild ? 8 : 16;

@@ -19,6 +19,7 @@
 #include "helpers/run_moments.h"
 #include "helpers/started_program.h"
 #include "helpers/test_helpers.h"
+#include "helpers/test_seed.h"
 #include "patcher/patch_run.h"
 #include "tools/book_maker.h"
 
@@ -135,12 +136,11 @@ TEST(SignalDuringTheRun, EveryScriptIsWholeOrUntouched) {
     ASSERT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0);
     ASSERT_EQ(dir.read("tagged.tbk"), reference.book);
 
-    const std::uint64_t seed = std::random_device{}();
-    std::printf("signals over %lld us, seed %llu\n",
+    std::printf("signals over %lld us\n",
                 static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::microseconds>(whole).count()),
-                static_cast<unsigned long long>(seed));
-    testing::RunMoments moments(std::chrono::duration_cast<std::chrono::microseconds>(whole), seed);
+                    std::chrono::duration_cast<std::chrono::microseconds>(whole).count()));
+    testing::RunMoments moments(std::chrono::duration_cast<std::chrono::microseconds>(whole),
+                                testing::testSeed());
     int cutShort = 0;
     for (int round = 0; round < 25; ++round) {
         dir.write("!!!!!!!!.!!C", command);

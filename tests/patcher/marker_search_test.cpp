@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "helpers/test_seed.h"
 #include "patcher/tag_marker.h"
 
 namespace quillfader {
@@ -62,7 +63,7 @@ TEST(MarkerSearch, EveryWayFindsWhatTheNaiveSearchFinds) {
         std::copy(marker.begin(), marker.begin() + 9, bytes.end() - 9);
         expectAllFindTheSame(bytes, "near misses, byte " + std::to_string(wrong));
     }
-    std::mt19937 random(7);
+    std::mt19937 random(static_cast<std::mt19937::result_type>(testing::testSeed(7)));
     Bytes bytes(300);
     for (int round = 0; round < 20; ++round) {
         for (auto& b : bytes) b = static_cast<std::uint8_t>("-N1Ft3zx"[random() % 8]);

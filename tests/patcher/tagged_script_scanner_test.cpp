@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 
+#include "helpers/test_seed.h"
 #include "patch_run.h"
 
 namespace quillfader {
@@ -352,9 +353,7 @@ TEST(TaggedScriptScanner, LastPositionOfTheChannel) {
 // length words split across pieces, scripts that grow the book, messages that
 // hold the marker; some with a read or a write failing at a chosen byte.
 TEST(TaggedScriptScanner, ScanMatchesTheLiteralWalkOnRandomBooks) {
-    const std::uint64_t seed = 20261231;
-    std::printf("random books from seed %llu\n", static_cast<unsigned long long>(seed));
-    std::mt19937_64 random(seed);
+    std::mt19937_64 random(testing::testSeed(20261231));
     const Text marker = tagMarker();
     auto pick = [&](std::uint64_t low, std::uint64_t high) {
         return std::uniform_int_distribution<std::uint64_t>(low, high)(random);
