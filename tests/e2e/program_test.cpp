@@ -213,8 +213,9 @@ TEST(ProgramDeadline, AChildStillRunningAtItsDeadlineIsKilledAndReported) {
     {
         ::testing::ScopedFakeTestPartResultReporter reporter(
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-        result = testing::runProgram(
-            dir, {.inputStaysOpen = true, .deadline = std::chrono::seconds(10)});
+        result = testing::runProgram(dir, {.inputStaysOpen = true,
+                                           .deadline = std::chrono::milliseconds(100),
+                                           .deadlineAfter = pressAnyKey});
     }
     EXPECT_TRUE(result.killed) << "exit status " << result.exitStatus;
     ASSERT_EQ(failures.size(), 1) << result.output;

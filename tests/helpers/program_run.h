@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,9 @@ struct RunOptions {
     // Standard input is a pipe that holds the input and is never closed.
     bool inputStaysOpen = false;
     std::chrono::milliseconds deadline = std::chrono::seconds(60);
+    // The deadline counts from the moment the output holds this text (or a
+    // minute has passed without it), not from the start.
+    std::string deadlineAfter{};
     std::optional<std::uint64_t> fileSizeLimit{};  // in bytes; POSIX only
     // A standard stream (0, 1 or 2) the program is started without.
     std::optional<int> closedStream{};
@@ -39,6 +43,18 @@ ProgramResult runChild(const std::vector<std::string>& arguments, const TempDir&
 
 // The built quillfader.
 ProgramResult runProgram(const TempDir& dir, const RunOptions& options = {});
+
+// Waits, a minute at most, until the child's output holds the text.
+inline void awaitOutput(const TempDir& dir, const std::string& text) {
+    if (text.empty()) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (;;) {
+        Bytes bytes = dir.read(".stdout");
+        if (std::string(bytes.begin(), bytes.end()).find(text) != std::string::npos) return;
+        if (std::chrono::steady_clock::now() > until) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 // The end of every run, on any system: what the child printed, the files it
 // was given removed, and the kill reported as the test's failure.

@@ -33,6 +33,7 @@ ProgramResult runChild(const std::vector<std::string>& arguments, const TempDir&
                                          .closedStream = options.closedStream,
                                          .fileSizeLimit = options.fileSizeLimit});
         ::close(input);
+        awaitOutput(dir, options.deadlineAfter);
         ChildEnd end = child.waitFor(options.deadline);
         result.exitStatus = shellStatus(end.status);
         result.killed = end.killed;

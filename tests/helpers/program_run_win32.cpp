@@ -107,6 +107,7 @@ ProgramResult runChild(const std::vector<std::string>& arguments, const TempDir&
                             folder.c_str(), &startup, &child))
             throw std::runtime_error("cannot start " + arguments.front());
         Handle process(child.hProcess), thread(child.hThread);
+        awaitOutput(dir, options.deadlineAfter);
         DWORD deadline = static_cast<DWORD>(options.deadline.count());
         if (WaitForSingleObject(process.get(), deadline) == WAIT_TIMEOUT) {
             TerminateProcess(process.get(), 1);
