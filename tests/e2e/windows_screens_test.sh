@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # The screens of the Windows program in an emulated console inside tmux
 # (80x25) against those of the Linux program: the title, the progress line
-# and the error screen, row for row. Exits 77 (skipped) without tmux.
+# and the error screen, row for row. Exits 77 (skipped) without tmux or
+# without the Linux program.
 set -uo pipefail
 emulator=$1
+command -v tmux >/dev/null || { echo "SKIPPED: tmux is not installed"; exit 77; }
+[ -x "$3" ] || {
+  echo "SKIPPED: no Linux program at $3 to compare with: run the tests workflow first"
+  exit 77
+}
 windows_program=$(realpath "$2")
 linux_program=$(realpath "$3")
 mkbook=$(realpath "$4")
-command -v tmux >/dev/null || { echo "SKIPPED: tmux is not installed"; exit 77; }
 work=$(mktemp -d)
 socket=qf-screens-$$
 trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
