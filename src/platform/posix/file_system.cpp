@@ -147,7 +147,7 @@ class PosixFileSystem final : public FileSystem {
             throw FsFailure{FsFault::NotRegularFile};
         int status = ::fcntl(handle.get(), F_GETFL);
         if (status < 0 || ::fcntl(handle.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
-            throw FsFailure{transferFault(errno)};
+            throw FsFailure{transferFault(errno), 0, errno};
         return handle.release();
     }
 
