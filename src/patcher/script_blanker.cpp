@@ -32,6 +32,7 @@ void ScriptBlanker::flush(std::size_t complete) {
         throw;
     }
     book_->size = std::max(book_->size, static_cast<std::uint64_t>(run_.end()));
+    size_ = std::max(size_, static_cast<std::uint64_t>(run_.end()));
     run_.clear();
     reportUpTo(complete);
 }

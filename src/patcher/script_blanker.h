@@ -21,14 +21,18 @@ class ScriptBlanker : public FindHandler {
     // its run leaves whole are still reported, and no other.
     using Written = std::function<void()>;
 
+    // The channel is open: the book's size is taken from it here.
     ScriptBlanker(ChannelTable& channels, int channel, Text message, Written written)
         : channels_(channels),
           channel_(channel),
           message_(std::move(message)),
-          written_(std::move(written)) {}
+          written_(std::move(written)),
+          size_(channels_.extent(channel_).size) {}
 
     ScriptPatch blank(std::int64_t marker, int length, const BookBytes& book) override;
     void writeQueued() override;
+    // The book's size as the writes so far have left it.
+    std::uint64_t bookSize() const { return size_; }
 
   private:
     void flush(std::size_t complete);
@@ -42,6 +46,7 @@ class ScriptBlanker : public FindHandler {
     Written written_;
     WriteRun run_;
     std::optional<FileExtent> book_;  // as it stands before the run's writes
+    std::uint64_t size_;
     std::size_t found_ = 0;
     std::size_t reported_ = 0;
 };

@@ -9,4 +9,10 @@ void openTargetBook(ChannelTable& channels, const Text& name, Where where) {
         throw RunError(err::PathFileAccessError, where);
 }
 
+void confirmTargetBook(ChannelTable& channels, const Text& name, std::uint64_t size, Where where) {
+    if (channels.identityOf(name, where) != channels.identity(blankChannel, where) ||
+        channels.extent(blankChannel, where).size != size)
+        throw RunError(err::PathFileAccessError, where);
+}
+
 }  // namespace quillfader

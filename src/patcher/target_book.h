@@ -2,6 +2,8 @@
 // scan reads through one channel and the blanking writes through the other.
 #pragma once
 
+#include <cstdint>
+
 #include "runtime/channel_table.h"
 #include "runtime/run_channels.h"
 
@@ -11,5 +13,11 @@ namespace quillfader {
 // file took it in between, the scan would read one file and the blanking
 // write into the other, so that ends with error 75.
 void openTargetBook(ChannelTable& channels, const Text& name, Where where = Where::current());
+
+// Before the command file goes, which says that the book under the name is
+// patched: error 75 unless the name still leads to the file the channels
+// hold and that file still has the size the run left.
+void confirmTargetBook(ChannelTable& channels, const Text& name, std::uint64_t size,
+                       Where where = Where::current());
 
 }  // namespace quillfader

@@ -47,8 +47,10 @@ std::int32_t patchTargetBook(ChannelTable& channels, RunEffects& effects,
                           [&] { effects.scriptWritten(++modified); });
     BlankingWithEffects blanking(blanker, effects);
     TaggedScriptScanner().scan(channels, scanChannel, blanking);
-    // A deleted command file must always mean a finished patch on the disk.
+    // A deleted command file must always mean a finished patch on the disk,
+    // in the file that has the name.
     channels.sync(blankChannel);
+    confirmTargetBook(channels, command.NewName, blanker.bookSize());
     return modified;
 }
 

@@ -249,6 +249,12 @@ LineReader& ChannelTable::lines(int number, Where where) {
     return *found.lines;
 }
 
+std::optional<FileIdentity> ChannelTable::identityOf(const Text& name, Where where) const {
+    auto status = fs_.status(canonicalPath(name, where).absolute);
+    if (!status) return std::nullopt;
+    return status->identity;
+}
+
 bool ChannelTable::atEndOfLines(int number, Where where) {
     return lines(number, where).atEnd(where);
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "platform/file_system.h"
@@ -60,6 +61,8 @@ class ChannelTable {
     bool atEndOfLines(int number, Where where = Where::current());
     // The file the channel holds, whatever name it was opened by.
     FileIdentity identity(int number, Where where = Where::current()) const;
+    // The file a name leads to now; nothing when it leads to none.
+    std::optional<FileIdentity> identityOf(const Text& name, Where where = Where::current()) const;
     // Forces the channel's written bytes onto the disk.
     void sync(int number, Where where = Where::current());
     FileExtent extent(int number, Where where = Where::current());

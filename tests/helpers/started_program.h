@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quillfader::testing {
@@ -53,6 +54,18 @@ class StartedProgram {
     pid_t pid_ = -1;
     std::optional<ChildEnd> end_;
 };
+
+// Polls every 100 microseconds until the condition holds; false when the
+// time ran out first.
+template <class Condition>
+bool waitUntil(Condition&& condition, std::chrono::milliseconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
 
 // The status as a shell shows it: 128 + the signal's number when a signal
 // ended the child.

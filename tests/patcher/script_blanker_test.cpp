@@ -15,17 +15,17 @@ using Transfer = FaultyFileSystem::Transfer;
 // the scan would tell it, with the book's bytes as the scan holds them.
 class Blanking {
   public:
-    explicit Blanking(std::size_t size, const Text& message = "")
-        : book_(size, 'b'), blanker_(channels_, 2, message, [this] { ++reported; }) {
+    explicit Blanking(std::size_t size, const Text& message = "") : book_(size, 'b') {
         path_ = dir_.write("book.tbk", book_);
         channels_.open(2, path_, ChannelMode::Byte);
+        blanker_.emplace(channels_, 2, message, [this] { ++reported; });
     }
     ScriptPatch blank(std::int64_t marker, int length) {
-        ScriptPatch patch = blanker_.blank(marker, length, {0, book_});
+        ScriptPatch patch = blanker_->blank(marker, length, {0, book_});
         patch.applyTo(book_, 0);
         return patch;
     }
-    void writeQueued() { blanker_.writeQueued(); }
+    void writeQueued() { blanker_->writeQueued(); }
     Bytes written() const { return dir_.read("book.tbk"); }
     // What the scan holds: the book as the blanking leaves it.
     const Bytes& held() const { return book_; }
@@ -38,7 +38,7 @@ class Blanking {
     std::string path_;
     Bytes book_;
     ChannelTable channels_{fs};
-    ScriptBlanker blanker_;
+    std::optional<ScriptBlanker> blanker_;
 };
 
 struct BlankCase {
