@@ -24,22 +24,25 @@ void ScriptBlanker::writeQueued() {
 void ScriptBlanker::flush(std::size_t complete) {
     std::size_t unwritten = complete - reported_;
     try {
-        if (!book_) book_ = channels_.extent(channel_);
-        reserveRoom();
-        run_.write(channels_, channel_, static_cast<std::int64_t>(book_->size), unwritten);
+        const FileExtent book = channels_.extent(channel_);
+        // A book cut short under the run would be grown back by the run's
+        // bytes, the old ones between scripts among them, and by holes.
+        if (book.size < std::min(size_, static_cast<std::uint64_t>(run_.end())))
+            throw RunError(err::PathFileAccessError);
+        reserveRoom(book);
+        run_.write(channels_, channel_, static_cast<std::int64_t>(book.size), unwritten);
     } catch (const RunError&) {
         reportUpTo(complete - unwritten);
         throw;
     }
-    book_->size = std::max(book_->size, static_cast<std::uint64_t>(run_.end()));
     size_ = std::max(size_, static_cast<std::uint64_t>(run_.end()));
     run_.clear();
     reportUpTo(complete);
 }
 
-void ScriptBlanker::reserveRoom() {
-    auto fileEnd = static_cast<std::int64_t>(book_->size);
-    std::int64_t from = book_->mayHaveHoles ? run_.start() : std::max(run_.start(), fileEnd);
+void ScriptBlanker::reserveRoom(const FileExtent& book) {
+    auto fileEnd = static_cast<std::int64_t>(book.size);
+    std::int64_t from = book.mayHaveHoles ? run_.start() : std::max(run_.start(), fileEnd);
     if (from < run_.end()) channels_.reserve(channel_, from, run_.end() - from);
 }
 

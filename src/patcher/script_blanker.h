@@ -35,9 +35,11 @@ class ScriptBlanker : public FindHandler {
     std::uint64_t bookSize() const { return size_; }
 
   private:
+    // Makes the queued run of writes. Before its first byte: error 75 when
+    // the book no longer reaches as far as the run knew it.
     void flush(std::size_t complete);
     // Room on the disk for the run's holes and for what it adds past the end.
-    void reserveRoom();
+    void reserveRoom(const FileExtent& book);
     void reportUpTo(std::size_t scripts);
 
     ChannelTable& channels_;
@@ -45,7 +47,6 @@ class ScriptBlanker : public FindHandler {
     const Text message_;
     Written written_;
     WriteRun run_;
-    std::optional<FileExtent> book_;  // as it stands before the run's writes
     std::uint64_t size_;
     std::size_t found_ = 0;
     std::size_t reported_ = 0;

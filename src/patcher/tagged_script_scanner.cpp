@@ -145,6 +145,9 @@ void Scan::readOn() {
     std::int64_t from = behind ? behind->at + 1 : end_;
     if (behind && behind->at < floor_ - 2) behind.reset();
     readFrom(from);
+    // Every write is made: a book that ends short of them was cut under the
+    // run, and reading on for them would never end.
+    if (ended_ && end_ < writtenEnd_) fail(RunError(err::PathFileAccessError, where_));
     if (behind) failIfWalkReadsBehindFloor(*behind);
 }
 

@@ -26,6 +26,8 @@ class Blanking {
         return patch;
     }
     void writeQueued() { blanker_->writeQueued(); }
+    // Cuts the book short, as another process may.
+    void cut(std::size_t size) { std::filesystem::resize_file(path_, size); }
     Bytes written() const { return dir_.read("book.tbk"); }
     // What the scan holds: the book as the blanking leaves it.
     const Bytes& held() const { return book_; }
@@ -146,6 +148,18 @@ TEST(ScriptBlanker, NoRoomPastTheEndWritesNothing) {
     EXPECT_TRUE(blanking.fs.writeLog.empty());
     EXPECT_EQ(blanking.reported, 0u);
     EXPECT_EQ(blanking.written(), Bytes(300, 'b'));
+}
+
+// A book cut short under the run, here to 50 bytes, is not written into:
+// the run's bytes would grow it back.
+TEST(ScriptBlanker, BookCutShortIsNotGrownBack) {
+    Blanking blanking(300);
+    blanking.blank(100, 20);
+    blanking.cut(50);
+    EXPECT_EQ(testing::errorOf([&] { blanking.writeQueued(); }), 75);
+    EXPECT_TRUE(blanking.fs.writeLog.empty());
+    EXPECT_EQ(blanking.reported, 0u);
+    EXPECT_EQ(blanking.written(), Bytes(50, 'b'));
 }
 
 // A write that stops part-way: the scripts that the run leaves whole are
