@@ -29,6 +29,8 @@ void ScriptBlanker::flush(std::size_t complete) {
         // bytes, the old ones between scripts among them, and by holes.
         if (book.size < std::min(size_, static_cast<std::uint64_t>(run_.end())))
             throw RunError(err::PathFileAccessError);
+        if (!sizeLimit_) sizeLimit_ = channels_.fileSizeLimit();
+        if (static_cast<std::uint64_t>(run_.end()) > *sizeLimit_) throw RunError(err::DiskFull);
         reserveRoom(book);
         run_.write(channels_, channel_, static_cast<std::int64_t>(book.size), unwritten);
     } catch (const RunError&) {

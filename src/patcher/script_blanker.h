@@ -36,7 +36,8 @@ class ScriptBlanker : public FindHandler {
 
   private:
     // Makes the queued run of writes. Before its first byte: error 75 when
-    // the book no longer reaches as far as the run knew it.
+    // the book no longer reaches as far as the run knew it, 61 when the run
+    // would end past the file-size limit.
     void flush(std::size_t complete);
     // Room on the disk for the run's holes and for what it adds past the end.
     void reserveRoom(const FileExtent& book);
@@ -48,6 +49,8 @@ class ScriptBlanker : public FindHandler {
     Written written_;
     WriteRun run_;
     std::uint64_t size_;
+    // The file-size limit, asked once at the first write.
+    std::optional<std::uint64_t> sizeLimit_;
     std::size_t found_ = 0;
     std::size_t reported_ = 0;
 };

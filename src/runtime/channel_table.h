@@ -70,6 +70,9 @@ class ChannelTable {
     // there is none.
     void reserve(int number, std::int64_t offset, std::int64_t size,
                  Where where = Where::current());
+    // The furthest end of file that a write may reach; the largest value
+    // when there is no limit.
+    std::uint64_t fileSizeLimit() const { return fs_.fileSizeLimit().value_or(UINT64_MAX); }
     // Keeps every other run off the file while the channel is open; error 70
     // when another run holds it.
     void lock(int number, Where where = Where::current());

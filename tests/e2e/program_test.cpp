@@ -137,18 +137,26 @@ TEST(ProgramEnd, ReadOnlyCommandFileIsReportedAfterThePatch) {
 
 #ifndef _WIN32  // a file size limit stands in for the full disk
 // The book cannot grow to hold the patch: the script stays as it was, still
-// tagged, rather than blanked in front and whole behind.
+// tagged, rather than blanked in front and whole behind, and the book keeps
+// its size. The limit is compared with the end of the writes before the
+// first of them, also where the first would fit in part below the limit.
 TEST(ProgramEnd, FullDiskIsReportedAndTheScriptLeftTagged) {
-    testing::TempDir dir;
-    dir.write(commandName, command(names + "TaggedObjs=1\r\n"));
-    // One script whose length runs far past the end of the book.
-    const Bytes book = testing::taggedBook(64, {{30, 16384}});
-    dir.write("tagged.tbk", book);
-    auto result = testing::runProgram(dir, {.fileSizeLimit = 4096});
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(withAddressesMasked(result.output), title + maskedReport("Disk full"));
-    EXPECT_EQ(dir.read("tagged.tbk"), book);
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / commandName));
+    struct Case {
+        std::size_t size;
+        testing::ScriptAt script;  // its length runs past the end of the book
+        std::uint64_t limit;
+    };
+    for (const Case& c : {Case{64, {30, 16384}, 4096}, Case{3000, {2900, 300}, 3072}}) {
+        testing::TempDir dir;
+        dir.write(commandName, command(names + "TaggedObjs=1\r\n"));
+        const Bytes book = testing::taggedBook(c.size, {c.script});
+        dir.write("tagged.tbk", book);
+        auto result = testing::runProgram(dir, {.fileSizeLimit = c.limit});
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(withAddressesMasked(result.output), title + maskedReport("Disk full"));
+        EXPECT_EQ(dir.read("tagged.tbk"), book) << "a book of " << c.size;
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / commandName));
+    }
 }
 #endif
 
