@@ -46,6 +46,30 @@ TEST(Win32Names, ARefusalKeepsTheSystemsCode) {
     }
 }
 
+// Device names in any folder and with any extension, and device paths, are
+// refused before they are opened; names that only begin like them are files.
+TEST(Win32Names, DevicesAreRefusedByName) {
+    testing::TempDir dir;
+    FileSystem& fs = systemFileSystem();
+    for (std::string path :
+         {dir.file("NUL"), dir.file("nul.txt"), dir.file("Con.tbk"), dir.file("COM1"),
+          dir.file("lpt9.x.y"), dir.file("AUX "), dir.file("CONOUT$"),
+          std::string("\\\\.\\pipe\\quillfader"), std::string("\\\\.\\COM1")}) {
+        try {
+            fs.close(fs.open(path, Access::ReadWrite));
+            ADD_FAILURE() << path << " was opened";
+        } catch (const FsFailure& failure) {
+            EXPECT_EQ(failure.fault, FsFault::NotRegularFile) << path;
+        }
+        auto status = fs.status(path);
+        EXPECT_FALSE(status && status->regular) << path;
+    }
+    for (const char* name : {"CONSOLE.tbk", "COM10", "NULL", "LPTX"}) {
+        fs.close(fs.create(dir.file(name)));
+        fs.close(fs.open(dir.file(name), Access::ReadWrite));
+    }
+}
+
 TEST(Win32Names, ACurrentDirectoryPastMaxPath) {
     testing::TempDir dir;
     std::filesystem::path deep = dir.path();

@@ -134,15 +134,22 @@ class PosixFileSystem final : public FileSystem {
         int flags = access == Access::ReadWrite   ? O_RDWR
                     : access == Access::WriteOnly ? O_WRONLY
                                                   : O_RDONLY;
-        // O_NONBLOCK keeps a FIFO from hanging the open; it is cleared once the
-        // file is known to be regular.
+        // What is not a regular file is refused before it is opened: opening
+        // a FIFO would let a writer waiting on it go, and opening a device may
+        // act on it. A missing file is left to the open to report.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw FsFailure{FsFault::NotRegularFile};
+        // Should another file take the name in between: O_NONBLOCK keeps a
+        // FIFO from hanging the open, O_NOCTTY a terminal from becoming the
+        // process's own, and the handle's file is looked at again. O_NONBLOCK
+        // is cleared once the file is known to be regular.
         posix::FileDescriptor handle(posix::retryOnInterrupt(
-            [&] { return ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC); }));
+            [&] { return ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
         if (!handle) {
             int error = errno;
             throw FsFailure{openFault(error, path), 0, error};
         }
-        struct stat st {};
         if (::fstat(handle.get(), &st) != 0 || !S_ISREG(st.st_mode))
             throw FsFailure{FsFault::NotRegularFile};
         int status = ::fcntl(handle.get(), F_GETFL);
@@ -152,8 +159,9 @@ class PosixFileSystem final : public FileSystem {
     }
 
     FileHandle create(const std::string& path) override {
-        int handle = posix::retryOnInterrupt(
-            [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+        int handle = posix::retryOnInterrupt([&] {
+            return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        });
         if (handle >= 0) return handle;
         int error = errno;
         if (error == ENOSPC || error == EDQUOT) throw FsFailure{FsFault::DirectoryFull, 0, error};

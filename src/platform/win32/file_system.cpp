@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <cwctype>
 
@@ -110,6 +111,31 @@ std::optional<std::wstring> processDirectory() {
     return askSized([](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
 }
 
+// Whether the path names a device or a pipe rather than a file: the names
+// the system keeps for devices (CON, NUL, COM1 and the like), in any folder
+// and with any extension, and the \\.\ and \\?\ device paths that are no
+// drive's path. Such a path is refused without being opened: opening a
+// device may act on it, and opening a pipe takes one of its instances.
+bool namesDevice(const std::string& path) {
+    if (path.starts_with("\\\\.\\") || path.starts_with("\\\\?\\")) {
+        std::string_view rest(path.data() + 4, path.size() - 4);
+        return !(rest.size() >= 3 && std::isalpha(static_cast<unsigned char>(rest[0])) &&
+                 rest[1] == ':' && (rest[2] == '\\' || rest[2] == '/')) &&
+               !rest.starts_with("UNC\\");
+    }
+    std::size_t slash = path.find_last_of("\\/:");
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static constexpr std::string_view reserved[] = {"CON",    "PRN",     "AUX",   "NUL",
+                                                    "CONIN$", "CONOUT$", "CLOCK$"};
+    for (std::string_view device : reserved)
+        if (name == device) return true;
+    return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) &&
+           name[3] >= '0' && name[3] <= '9';
+}
+
 HANDLE native(FileHandle handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
@@ -178,10 +204,11 @@ class Win32FileSystem final : public FileSystem {
         DWORD rights = access == Access::ReadWrite   ? GENERIC_READ | GENERIC_WRITE
                        : access == Access::WriteOnly ? GENERIC_WRITE
                                                      : GENERIC_READ;
+        if (namesDevice(path)) throw FsFailure{FsFault::NotRegularFile};
         HANDLE h = CreateFileW(systemPath(path).c_str(), rights, shareAll, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) failOn(path);
-        // Devices (CON, NUL, COM1 and the like) are not files to patch.
+        // Devices and pipes that a name did not show are not files to patch either.
         if (GetFileType(h) != FILE_TYPE_DISK) {
             CloseHandle(h);
             throw FsFailure{FsFault::NotRegularFile};
@@ -268,6 +295,7 @@ class Win32FileSystem final : public FileSystem {
     FileIdentity identity(FileHandle handle) override { return identityOf(native(handle)); }
 
     std::optional<FileStatus> status(const std::string& path) override {
+        if (namesDevice(path)) return FileStatus{};  // not opened, not a file
         std::wstring wide = systemPath(path);
         DWORD attributes = GetFileAttributesW(wide.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;

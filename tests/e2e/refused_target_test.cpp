@@ -1,0 +1,138 @@
+// A target book that is no regular file is refused with error 75 before it
+// is opened: opening a FIFO would let a writer waiting on it go, and opening
+// a device may act on it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "helpers/failure_report.h"
+#include "helpers/lock_and_state.h"
+#include "helpers/program_run.h"
+#include "helpers/started_program.h"
+#include "helpers/test_helpers.h"
+
+namespace quillfader {
+namespace {
+
+const std::string refused = "Shareware Quillfader - V1.3\r\nWorking.....\r\n" +
+                            testing::maskedReport("Path/File access error");
+
+void writeCommand(const testing::TempDir& dir) {
+    dir.write("!!!!!!!!.!!C",
+              "[Quillfader]\r\nOldName=a.tbk\r\nNewName=target\r\nTaggedObjs=1\r\n");
+}
+
+// Makes the target as a file of one kind; the reason when it cannot.
+using Maker = std::string (*)(const std::string& path);
+
+std::string failure(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+struct KindCase {
+    const char* what;
+    Maker make;
+    friend void PrintTo(const KindCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class RefusedKind : public ::testing::TestWithParam<KindCase> {};
+
+// A watch on the target sees no open of it.
+TEST_P(RefusedKind, IsReportedAndNeverOpened) {
+    testing::TempDir dir;
+    const std::string target = dir.file("target");
+    if (std::string why = GetParam().make(target); !why.empty()) GTEST_SKIP() << why;
+    writeCommand(dir);
+    int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, target.c_str(), IN_OPEN), 0);
+
+    auto result = testing::runProgram(dir);
+    char event[4096];
+    ssize_t seen = ::read(watch, event, sizeof event);
+    int readError = errno;
+    ::close(watch);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(testing::withAddressesMasked(result.output), refused);
+    EXPECT_TRUE(seen < 0 && readError == EAGAIN) << "the target was opened";
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "!!!!!!!!.!!C"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RefusedKind,
+    ::testing::Values(
+        KindCase{"folder",
+                 [](const std::string& path) {
+                     return ::mkdir(path.c_str(), 0777) == 0 ? "" : failure("mkdir");
+                 }},
+        KindCase{"FIFO",
+                 [](const std::string& path) {
+                     return ::mkfifo(path.c_str(), 0666) == 0 ? "" : failure("mkfifo");
+                 }},
+        KindCase{"socket",
+                 [](const std::string& path) {
+                     sockaddr_un address{};
+                     address.sun_family = AF_UNIX;
+                     if (path.size() >= sizeof address.sun_path)
+                         return std::string("path too long");
+                     std::strcpy(address.sun_path, path.c_str());
+                     int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                     bool bound = s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&address),
+                                                   sizeof address) == 0;
+                     if (s >= 0) ::close(s);
+                     return bound ? std::string() : failure("bind");
+                 }},
+        // The null device's own node, made in the folder so that no one else opens it.
+        KindCase{"device",
+                 [](const std::string& path) {
+                     return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0
+                                ? ""
+                                : failure("mknod");
+                 }}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+// A writer waiting in its open of the FIFO named as the book still waits
+// after the run.
+TEST(RefusedFifo, LeavesAWaitingWriterWaiting) {
+    testing::TempDir dir;
+    const std::string target = dir.file("target");
+    ASSERT_EQ(::mkfifo(target.c_str(), 0666), 0);
+    writeCommand(dir);
+    pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        int fd = ::open(target.c_str(), O_WRONLY);
+        ::_exit(fd >= 0 ? 0 : 1);
+    }
+    auto waitsInOpen = [&] {
+        std::ifstream call("/proc/" + std::to_string(writer) + "/syscall");
+        long number = -1;
+        call >> number;
+        return number == SYS_openat && testing::processState(writer) == 'S';
+    };
+    const bool waited = testing::waitUntil(waitsInOpen, std::chrono::seconds(20));
+
+    auto result = testing::runProgram(dir);
+    const bool stillWaits = waited && waitsInOpen();
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    ASSERT_TRUE(waited) << "the writer never came to wait in its open";
+    EXPECT_EQ(testing::withAddressesMasked(result.output), refused);
+    EXPECT_TRUE(stillWaits) << "the run let the writer go";
+}
+
+}  // namespace
+}  // namespace quillfader
