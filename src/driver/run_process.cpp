@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <optional>
 #include <string>
@@ -18,7 +19,10 @@ namespace quillfader {
 namespace {
 
 constexpr std::string_view moduleName = "QUILLF13";
-constexpr std::size_t textSpace = 64 * 1024;
+// The room kept for the end of a run that ran out of memory: the texts'
+// 64 KiB, and as much again as the allocator maps at a time once the heap can
+// grow no further, so that the exception and the report find memory.
+constexpr std::size_t keptRoomSize = (64 << 10) + (1 << 20);
 constexpr auto pauseBeforeKeyWait = std::chrono::milliseconds(300);
 
 // A 16-bit value that names a source file.
@@ -30,15 +34,23 @@ unsigned fileCode(std::string_view path) {
     return (hash ^ (hash >> 16)) & 0xFFFF;
 }
 
-// Whether the room for texts is there up front; without it nothing starts.
-bool roomForTexts() {
-    try {
-        std::string room;
-        room.reserve(textSpace);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+// The room for texts, taken up front and kept for the run; without it
+// nothing starts. Asked of malloc: a failing new would need memory for its
+// exception.
+void* keptRoom = nullptr;
+
+void releaseRoom() {
+    std::free(keptRoom);
+    keptRoom = nullptr;
+}
+
+// Called when an allocation fails: the kept room is given back, so that the
+// exception, the failure report and the end of the run have memory, and the
+// allocation fails with std::bad_alloc. A later failure throws at once.
+void giveRoomBack() {
+    std::set_new_handler(nullptr);
+    releaseRoom();
+    throw std::bad_alloc();
 }
 
 // What a failed set-up of the signal handling is told as; nothing when it
@@ -57,11 +69,11 @@ std::optional<std::string_view> signalSetUpFailure(ProcessSignals* signals) {
 }
 
 // A start-up refusal: its text alone, and nothing else is done.
+// Written in pieces: putting them together could need memory there is not.
 int refuseStart(StandardStreams& streams, std::string_view text) {
-    std::string line = "\r\n";
-    line += text;
-    line += "\r\n";
-    streams.write(line);
+    streams.write("\r\n");
+    streams.write(text);
+    streams.write("\r\n");
     return 0;
 }
 
@@ -76,14 +88,21 @@ class Process {
           channels_(platform.files) {}
 
     void run() {
-        screen_.openConsole();
-        if (terminal_) terminal_->switchBreakCheckingOff();
         try {
             try {
+                // Within the catch of memory that runs out: the console's
+                // buffers are taken here.
+                screen_.openConsole();
+                if (terminal_) {
+                    terminal_->switchBreakCheckingOff();
+                    breakCheckingOff_ = true;
+                }
                 RunDriver(screen_, keys_, safePoints_, channels_).run();
             } catch (const RunError& error) {
                 report(error);
             } catch (const EndOfInput&) {
+            } catch (const std::bad_alloc&) {
+                report(RunError(err::OutOfMemory));
             }
             end();
         } catch (const EndBySignal& ended) {
@@ -112,14 +131,14 @@ class Process {
         if (reported_ && terminal_ && streams_.inputIsTerminal() && streams_.outputIsTerminal())
             hitAnyKey();
         screen_.restoreConsole();
-        if (terminal_) terminal_->restoreBreakChecking();
+        if (breakCheckingOff_) terminal_->restoreBreakChecking();
     }
 
     // What the stream holds back goes out and the terminal is given back;
     // the book holds every byte written already, channels keep none back.
     void endBySignal(int signal) {
         screen_.restoreConsole();
-        if (terminal_) terminal_->restoreBreakChecking();
+        if (breakCheckingOff_) terminal_->restoreBreakChecking();
         safePoints_.endBy(signal);
     }
 
@@ -138,7 +157,20 @@ class Process {
     KeySource keys_;
     ChannelTable channels_;
     bool reported_ = false;
+    bool breakCheckingOff_ = false;
 };
+
+// The run once its room is kept.
+int runWithRoom(const ProcessPlatform& platform) {
+    if (auto failure = signalSetUpFailure(platform.signals))
+        return refuseStart(platform.streams, *failure);
+    std::unique_ptr<Terminal> terminal = platform.openTerminal();
+    // A terminal that could not have its own handlers is not opened.
+    if (auto failure = signalSetUpFailure(platform.signals))
+        return refuseStart(platform.streams, *failure);
+    Process(platform, terminal.get()).run();
+    return 0;
+}
 
 }  // namespace
 
@@ -157,15 +189,13 @@ std::string failureReport(const RunError& error) {
 }
 
 int runProcess(const ProcessPlatform& platform) {
-    if (!roomForTexts()) return refuseStart(platform.streams, "Out of memory");
-    if (auto failure = signalSetUpFailure(platform.signals))
-        return refuseStart(platform.streams, *failure);
-    std::unique_ptr<Terminal> terminal = platform.openTerminal();
-    // A terminal that could not have its own handlers is not opened.
-    if (auto failure = signalSetUpFailure(platform.signals))
-        return refuseStart(platform.streams, *failure);
-    Process(platform, terminal.get()).run();
-    return 0;
+    keptRoom = std::malloc(keptRoomSize);
+    if (!keptRoom) return refuseStart(platform.streams, "Out of memory");
+    std::set_new_handler(giveRoomBack);
+    const int status = runWithRoom(platform);
+    std::set_new_handler(nullptr);
+    releaseRoom();
+    return status;
 }
 
 }  // namespace quillfader

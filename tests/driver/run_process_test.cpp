@@ -49,6 +49,20 @@ TEST_F(ProcessTest, FailedFlushKeepsTheCommandFile) {
     }
 }
 
+// An allocation that fails anywhere in the run ends it as error 7, through
+// the failure report, with the terminal given back.
+TEST_F(ProcessTest, MemoryThatRunsOutIsReported) {
+    testing::FakeTerminal terminal;
+    fs.onSync = [] { throw std::bad_alloc(); };
+    runProcess({fs, streams, clock,
+                [&] { return std::make_unique<testing::BorrowedTerminal>(terminal); }});
+    EXPECT_EQ(testing::withAddressesMasked(streams.output),
+              screens + maskedReport("Out of memory"));
+    EXPECT_TRUE(terminal.restored);
+    EXPECT_FALSE(terminal.breakCheckingOff);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / std::string(commandFileName)));
+}
+
 TEST_F(ProcessTest, EveryChannelThatCannotBeClosedIsReportedOnce) {
     fs.failSync(FsFault::DeviceIo);               // leaves both channels of the book open
     fs.failCloses(FsFault::SharingViolation, 1);  // the command file closes as usual

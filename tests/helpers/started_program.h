@@ -25,6 +25,7 @@ struct ChildSetup {
     int outputStream = -1;                         // or this descriptor, which stays the caller's
     std::optional<int> closedStream{};             // started without this stream
     std::optional<std::uint64_t> fileSizeLimit{};  // in bytes
+    std::optional<std::uint64_t> addressSpaceLimit{};  // in bytes
 };
 
 // How the child ended.

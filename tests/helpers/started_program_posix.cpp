@@ -73,6 +73,10 @@ StartedProgram::StartedProgram(const std::vector<std::string>& arguments, const 
             rlimit limit{*setup.fileSizeLimit, *setup.fileSizeLimit};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) failInChild(gate[1], 2);
         }
+        if (setup.addressSpaceLimit) {
+            rlimit limit{*setup.addressSpaceLimit, *setup.addressSpaceLimit};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) failInChild(gate[1], 2);
+        }
         ::execv(argv[0], argv.data());
         failInChild(gate[1], 3);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
     std::vector<Transfer> writeLog;
     std::vector<Transfer> readLog;  // the bytes each read delivered
     std::vector<Transfer> reserveLog;
+    std::function<void()> onSync;  // called first by each sync
 
     FileHandle open(const std::string& path, Access access) override {
         if (++opens == swap_.nth) return inner_.open(swap_.other, access);
@@ -122,6 +124,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
         return inner_.writeAt(handle, offset, bytes);
     }
     void sync(FileHandle handle) override {
+        if (onSync) onSync();
         if (syncFault_) throw FsFailure{*syncFault_};
         inner_.sync(handle);
     }
