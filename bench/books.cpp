@@ -17,7 +17,7 @@ namespace quillfader::bench {
 namespace {
 
 constexpr std::uint64_t mib = 1 << 20;
-constexpr std::uint64_t piece = 64 * 1024;  // as the floor reads
+constexpr std::uint64_t piece = 64 * 1024;  // as the program reads
 
 using tools::BookPlan;
 using tools::Filler;
@@ -68,9 +68,9 @@ std::vector<BookKind> benchmarkBooks(bool quick) {
             {filler(2 * mib, Filler::Dashes), Twist::PieceEdges},
         };
     return {
-        {scripts(256 * mib, 10000, 100, 4000, 1)},  {scripts(64 * mib, 100000, 20, 200, 2)},
-        {filler(64 * mib, Filler::Dashes)},         {filler(64 * mib, Filler::Random)},
-        {scripts(1024 * mib, 10000, 100, 4000, 5)},
+        {scripts(4 * mib, 400, 100, 4000, 7)},   {scripts(256 * mib, 10000, 100, 4000, 1)},
+        {scripts(64 * mib, 100000, 20, 200, 2)}, {filler(64 * mib, Filler::Dashes)},
+        {filler(64 * mib, Filler::Random)},      {scripts(1024 * mib, 10000, 100, 4000, 5)},
     };
 }
 
@@ -135,6 +135,36 @@ bool sameBytes(const std::string& a, const std::string& b) {
         if (readFull(y.fd(), q.get(), copyPiece) != got || std::memcmp(p.get(), q.get(), got) != 0)
             return false;
     return true;
+}
+
+void writeZeroedRanges(const std::string& original, const std::string& patched,
+                       const std::string& ranges) {
+    std::vector<std::int64_t> found;
+    auto mark = [&](std::int64_t from, std::int64_t to) {
+        if (!found.empty() && found.back() == from)
+            found.back() = to;
+        else
+            found.insert(found.end(), {from, to});
+    };
+    File x(original, O_RDONLY), y(patched, O_RDONLY);
+    auto p = std::make_unique<char[]>(copyPiece), q = std::make_unique<char[]>(copyPiece);
+    std::int64_t at = 0;
+    for (std::size_t got; (got = readFull(x.fd(), p.get(), copyPiece)) > 0;
+         at += static_cast<std::int64_t>(got)) {
+        std::size_t patchedGot = readFull(y.fd(), q.get(), got);
+        for (std::size_t i = 0; i < got; ++i) {
+            if (i >= patchedGot || p[i] == q[i]) continue;
+            if (q[i] != 0) throw std::runtime_error(patched + " holds more than zeros");
+            auto offset = at + static_cast<std::int64_t>(i);
+            mark(offset, offset + 1);
+        }
+    }
+    auto patchedSize = static_cast<std::int64_t>(std::filesystem::file_size(patched));
+    if (patchedSize > at) mark(at, patchedSize);
+    File out(ranges, O_WRONLY | O_CREAT | O_TRUNC);
+    auto size = static_cast<ssize_t>(found.size() * sizeof found[0]);
+    if (::write(out.fd(), found.data(), static_cast<std::size_t>(size)) != size)
+        throw systemFailure("cannot write " + ranges);
 }
 
 }  // namespace quillfader::bench

@@ -23,7 +23,7 @@ struct BookKind {
     Twist twist = Twist::None;
 };
 
-// The five books of the measurement; for the quick check, small books of the
+// The six books of the measurement, the typical one first; for the quick check, small books of the
 // same kinds and two twisted ones: long scripts that span several 64 KiB
 // pieces among "-", the last running past the end of the file; and scripts
 // across the piece edges.
@@ -40,5 +40,12 @@ int makeBook(const BookKind& kind, const std::string& path);
 void freshCopy(const std::string& from, const std::string& to);
 
 bool sameBytes(const std::string& a, const std::string& b);
+
+// Writes to `ranges` the runs of bytes that `patched` has zeroed of
+// `original`, and any zeros it adds past the end, as the floor reads them:
+// pairs of native 64-bit offsets, from and to. Throws when `patched` differs
+// from `original` by anything other than zeros.
+void writeZeroedRanges(const std::string& original, const std::string& patched,
+                       const std::string& ranges);
 
 }  // namespace quillfader::bench

@@ -1,94 +1,34 @@
-/* The least the job can do, as a yardstick for quillfader run with no
- * message: read the book once in 64 KiB pieces, zero each tagged script and
- * its length word in the buffer, write back the changed bytes of each piece
- * (changes less than 4 KiB apart as one write), and flush the book to the
- * disk. It leaves the bytes quillfader leaves.
+/* The least I/O the job needs, as the yardstick for quillfader run with no
+ * message: handed the ranges to zero (no search), it reads the book once in
+ * the program's piece size, zeroes the ranges in the piece, writes each run
+ * of ranges less than a page apart with the bytes between in one call, and
+ * flushes the book to the disk. It leaves the bytes quillfader leaves.
  *
- *   quillfader-floor BOOK
+ *   quillfader-floor BOOK RANGES   RANGES: pairs of native 64-bit offsets,
+ *                                  from and to, in order, none touching
+ *   quillfader-floor --read BOOK   the reads alone
  */
 #include <fcntl.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #define PIECE (64 * 1024)
-#define GAP 4096
-#define MARKER_LENGTH 10
-/* Kept from the piece before: a marker that it cut short, and the length word
- * in front of a marker that begins a piece. */
-#define CARRY (MARKER_LENGTH - 1 + 2)
+#define LARGEST_GAP 4095
 
-/* Put together at the start, as quillfader does, so that no binary holds the
- * marker whole. */
-static unsigned char marker[MARKER_LENGTH];
-static unsigned char buffer[CARRY + PIECE];
+static _Alignas(64) unsigned char piece[PIECE];
 static unsigned char zeros[PIECE];
-
 static int book = -1;
-static off_t base;     /* the file offset of buffer[0] */
-static off_t runStart; /* the changed bytes not yet written, */
-static off_t runEnd;   /* empty when equal */
 
-static const unsigned char* findMarker(const unsigned char* p, const unsigned char* end) {
-#ifdef __SSE2__
-    /* Candidates hold "-" at 0, "N" at 2 and "t" at 9; only they are compared. */
-    const __m128i dash = _mm_set1_epi8('-'), n = _mm_set1_epi8('N'), t = _mm_set1_epi8('t');
-    for (; end - p >= 16 + MARKER_LENGTH - 1; p += 16) {
-        __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)p), dash);
-        __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(p + 2)), n);
-        __m128i c = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(p + 9)), t);
-        unsigned mask = (unsigned)_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(a, b), c));
-        for (; mask != 0; mask &= mask - 1) {
-            const unsigned char* at = p + __builtin_ctz(mask);
-            if (memcmp(at, marker, MARKER_LENGTH) == 0) return at;
-        }
-    }
-#endif
-    for (; end - p >= MARKER_LENGTH; ++p)
-        if (*p == '-' && memcmp(p, marker, MARKER_LENGTH) == 0) return p;
-    return NULL;
-}
-
-static int writeAll(const unsigned char* bytes, size_t count, off_t at) {
-    while (count > 0) {
-        ssize_t put = pwrite(book, bytes, count, at);
-        if (put <= 0) return -1;
-        bytes += put;
-        count -= (size_t)put;
-        at += put;
-    }
-    return 0;
-}
-
-static int flushRun(void) {
-    int result = runEnd > runStart
-                     ? writeAll(buffer + (runStart - base), (size_t)(runEnd - runStart), runStart)
-                     : 0;
-    runStart = runEnd = 0;
-    return result;
-}
-
-/* Bytes from..to of the buffer have changed. */
-static int changed(off_t from, off_t to) {
-    if (runEnd > runStart && from - runEnd < GAP) {
-        if (from < runStart) runStart = from;
-        if (to > runEnd) runEnd = to;
-        return 0;
-    }
-    int result = flushRun();
-    runStart = from;
-    runEnd = to;
-    return result;
-}
-
-static ssize_t readPiece(unsigned char* into) {
+static ssize_t readPiece(off_t at) {
     size_t got = 0;
     while (got < PIECE) {
-        ssize_t n = read(book, into + got, PIECE - got);
+        ssize_t n = pread(book, piece + got, PIECE - got, at + (off_t)got);
         if (n < 0) return -1;
         if (n == 0) break;
         got += (size_t)n;
@@ -96,66 +36,99 @@ static ssize_t readPiece(unsigned char* into) {
     return (ssize_t)got;
 }
 
-static int patch(void) {
-    off_t pieceStart = 0; /* the file offset of buffer[CARRY] */
-    size_t carried = 0;   /* bytes of the piece before, in front of it */
-    off_t zeroTo = 0;     /* a script's zeros run on to here */
-    off_t from = 0;       /* no marker is taken that begins before this */
+static int readAlone(void) {
+    ssize_t got;
+    off_t at = 0;
+    while ((got = readPiece(at)) == PIECE) at += PIECE;
+    return got < 0 ? -1 : 0;
+}
+
+/* Bytes from..to of the book, those of the piece at pieceStart..pieceEnd
+ * from it and any after it zeros. */
+static int writeRun(off_t from, off_t to, off_t pieceStart, off_t pieceEnd) {
+    while (from < to) {
+        struct iovec parts[2];
+        int count = 0;
+        if (from < pieceEnd) {
+            off_t stop = to < pieceEnd ? to : pieceEnd;
+            parts[count].iov_base = piece + (from - pieceStart);
+            parts[count++].iov_len = (size_t)(stop - from);
+        }
+        off_t zerosFrom = from > pieceEnd ? from : pieceEnd;
+        if (to > zerosFrom) {
+            off_t size = to - zerosFrom < PIECE ? to - zerosFrom : PIECE;
+            parts[count].iov_base = zeros;
+            parts[count++].iov_len = (size_t)size;
+        }
+        ssize_t put = pwritev(book, parts, count, from);
+        if (put <= 0) return -1;
+        from += put;
+    }
+    return 0;
+}
+
+static int patch(const int64_t* ranges, size_t count) {
+    size_t next = 0;
+    off_t pieceStart = 0;
     for (;;) {
-        ssize_t got = readPiece(buffer + CARRY);
+        ssize_t got = readPiece(pieceStart);
         if (got < 0) return -1;
-        if (got == 0) break;
-        /* A "-" among the first 16 bytes ends quillfader's run with error 63,
-         * before it writes anything. */
-        if (pieceStart == 0 && memchr(buffer + CARRY, '-', got < 16 ? (size_t)got : 16)) return 0;
-
-        base = pieceStart - (off_t)CARRY;
-        off_t end = pieceStart + got;
-        if (zeroTo > pieceStart) {
-            off_t stop = zeroTo < end ? zeroTo : end;
-            memset(buffer + CARRY, 0, (size_t)(stop - pieceStart));
-            if (changed(pieceStart, stop) != 0) return -1;
+        off_t pieceEnd = pieceStart + got;
+        off_t runStart = 0, runEnd = -1;
+        for (; next < count && ranges[2 * next] < pieceEnd; ++next) {
+            off_t from = ranges[2 * next], to = ranges[2 * next + 1];
+            if (runEnd >= 0 && from - runEnd > LARGEST_GAP) {
+                if (writeRun(runStart, runEnd, pieceStart, pieceEnd) != 0) return -1;
+                runEnd = -1;
+            }
+            if (runEnd < 0) runStart = from;
+            runEnd = to;
+            memset(piece + (from - pieceStart), 0,
+                   (size_t)((to < pieceEnd ? to : pieceEnd) - from));
         }
-        /* A marker that begins in the first two carried bytes lay whole in
-         * the piece before and was taken there. */
-        off_t at = pieceStart - (off_t)carried + (carried >= 2 ? 2 : 0);
-        if (at < from) at = from;
-        const unsigned char* found;
-        while (at < end &&
-               (found = findMarker(buffer + (at - base), buffer + (end - base))) != NULL) {
-            off_t m = base + (found - buffer);
-            unsigned length = found[-2] | (unsigned)found[-1] << 8;
-            off_t stop = m + (off_t)length;
-            off_t inBuffer = stop < end ? stop : end;
-            memset(buffer + (m - 2 - base), 0, (size_t)(inBuffer - (m - 2)));
-            if (changed(m - 2, inBuffer) != 0) return -1;
-            if (stop > zeroTo) zeroTo = stop;
-            /* A length of 0 leaves the marker standing: go on past it. */
-            at = from = length == 0 ? m + MARKER_LENGTH : stop;
-        }
-        if (flushRun() != 0) return -1;
-
-        carried = carried + (size_t)got < CARRY ? carried + (size_t)got : CARRY;
-        memmove(buffer + CARRY - carried, buffer + (end - base) - carried, carried);
-        pieceStart = end;
+        if (runEnd >= 0 && writeRun(runStart, runEnd, pieceStart, pieceEnd) != 0) return -1;
+        if (got < PIECE) break;
+        pieceStart = pieceEnd;
     }
-    /* A script that runs past the end makes the book longer by its zeros. */
-    for (off_t at = pieceStart; at < zeroTo; at += PIECE) {
-        size_t count = zeroTo - at < PIECE ? (size_t)(zeroTo - at) : PIECE;
-        if (writeAll(zeros, count, at) != 0) return -1;
-    }
+    /* Past the end: the zeros that lengthen the book. */
+    for (; next < count; ++next)
+        if (writeRun(ranges[2 * next], ranges[2 * next + 1], pieceStart, pieceStart) != 0)
+            return -1;
     return fsync(book);
 }
 
+static int64_t* readRanges(const char* path, size_t* count) {
+    int fd = open(path, O_RDONLY);
+    struct stat s;
+    if (fd < 0 || fstat(fd, &s) != 0) return NULL;
+    int64_t* ranges = malloc((size_t)s.st_size + 1);
+    if (ranges && read(fd, ranges, (size_t)s.st_size) != s.st_size) ranges = NULL;
+    close(fd);
+    *count = (size_t)s.st_size / (2 * sizeof(int64_t));
+    return ranges;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: quillfader-floor BOOK\n");
+    if (argc != 3) {
+        fprintf(stderr, "usage: quillfader-floor BOOK RANGES | --read BOOK\n");
         return 2;
     }
-    memcpy(marker, "--", 2);
-    memcpy(marker + 2, "N1Ft3z3t", MARKER_LENGTH - 2);
+    if (strcmp(argv[1], "--read") == 0) {
+        book = open(argv[2], O_RDONLY);
+        if (book < 0 || readAlone() != 0) {
+            perror(argv[2]);
+            return 1;
+        }
+        return 0;
+    }
+    size_t count = 0;
+    const int64_t* ranges = readRanges(argv[2], &count);
+    if (!ranges) {
+        perror(argv[2]);
+        return 1;
+    }
     book = open(argv[1], O_RDWR);
-    if (book < 0 || patch() != 0) {
+    if (book < 0 || patch(ranges, count) != 0) {
         perror(argv[1]);
         return 1;
     }

@@ -1,7 +1,7 @@
-// quillfader-bench: quillfader against the least the job can do and a short
-// script, side by side, on generated books, each run in a process of its own
-// as a user runs it. Every run must leave the bytes that quillfader's run to
-// a file leaves.
+// quillfader-bench: quillfader against the least I/O the job needs, a C
+// program of its design and a short script, side by side, on generated books,
+// each run in a process of its own as a user runs it. Every run that writes
+// must leave the bytes that quillfader's run to a file leaves.
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,20 +27,23 @@ namespace fs = std::filesystem;
 constexpr const char* usage =
     "usage: quillfader-bench [--dir FOLDER] [--runs N] [--program PATH] [--quick]\n"
     "\n"
-    "Patches five generated books with quillfader (standard output to a file, and\n"
-    "on an 80x25 pseudo-terminal), with the floor program and with a Python peer,\n"
-    "checks that all leave the same bytes, and prints times, ratios, system calls,\n"
-    "bytes read and peak memory.\n"
+    "Patches six generated books with quillfader (standard output to a file, and\n"
+    "on an 80x25 pseudo-terminal), with the floor (handed the ranges to zero, it\n"
+    "does only the reads, writes and flush), with a C program that searches, and\n"
+    "with a Python peer; times the floor's reads alone; checks that all leave the\n"
+    "same bytes, and prints times, ratios to the floor, system calls, bytes read\n"
+    "and peak memory. The runs of each round go in turn, the other way round\n"
+    "every other round.\n"
     "\n"
     "  --dir FOLDER    where the books are made (default: the temporary folder);\n"
     "                  a RAM-backed one such as /dev/shm shows the program's own work\n"
-    "  --runs N        timed runs of each, of which the median counts (default 3)\n"
+    "  --runs N        timed runs of each, of which the median counts (default 5)\n"
     "  --program PATH  the quillfader to measure (default: the one built with this)\n"
     "  --quick         small books, one run each, only the same-bytes check\n";
 
 struct Options {
     fs::path dir = fs::temp_directory_path();
-    int runs = 3;
+    int runs = 5;
     std::string program = QUILLFADER_PATH;
     bool quick = false;
 };
@@ -116,6 +119,7 @@ class Bench {
           python_(pythonPath()),
           original_(folder / "original.tbk"),
           reference_(folder / "reference.tbk"),
+          ranges_(folder / "ranges.bin"),
           stdout_(folder / "stdout.txt"),
           run_(folder / "run"),
           book_(run_ / "book.tbk") {}
@@ -123,12 +127,17 @@ class Bench {
     BookRow measure(const BookKind& kind) {
         BookRow row{describe(kind), kind.plan.size, {}};
         int tagged = makeBook(kind, original_.string());
-        std::array<std::vector<Measured>, runnerCount> runs;
-        for (int r = 0; r < options_.runs; ++r)
-            for (std::size_t runner = 0; runner < runnerCount; ++runner)
-                runs[runner].push_back(runOnce(static_cast<Runner>(runner), tagged, row.book));
+        // An untimed run to a file sets the bytes, and the floor's ranges.
+        runOnce(ProgramToFile, tagged, row.book);
         if (tagged > 0 && sameBytes(original_, reference_))
             throw std::runtime_error(row.book + ": quillfader left the book as it was");
+        writeZeroedRanges(original_, reference_, ranges_);
+        std::array<std::vector<Measured>, runnerCount> runs;
+        for (int r = 0; r < options_.runs; ++r)
+            for (std::size_t i = 0; i < runnerCount; ++i) {
+                std::size_t runner = r % 2 ? runnerCount - 1 - i : i;
+                runs[runner].push_back(runOnce(static_cast<Runner>(runner), tagged, row.book));
+            }
         for (std::size_t runner = 0; runner < runnerCount; ++runner) {
             auto& times = runs[runner];
             std::sort(times.begin(), times.end(),
@@ -137,12 +146,15 @@ class Bench {
         }
         fs::remove(original_);
         fs::remove(reference_);
+        fs::remove(ranges_);
         return row;
     }
 
     std::string programs() const {
         return "  quillfader  " + options_.program +
-               "\n  floor       " FLOOR_PATH "\n  peer        " + python_ + " " PEER_PATH "\n";
+               "\n  floor       " FLOOR_PATH "\n  C search    " SEARCHING_PATCHER_PATH
+               "\n  peer        " +
+               python_ + " " PEER_PATH "\n";
     }
 
   private:
@@ -157,7 +169,9 @@ class Bench {
         Launch launch{{}, run_.string(), Output::File, stdout_.string()};
         if (program) launch.command = {options_.program};
         if (runner == ProgramOnTerminal) launch.output = Output::Terminal;
-        if (runner == Floor) launch.command = {FLOOR_PATH, "book.tbk"};
+        if (runner == Floor) launch.command = {FLOOR_PATH, "book.tbk", ranges_.string()};
+        if (runner == ReadAlone) launch.command = {FLOOR_PATH, "--read", "book.tbk"};
+        if (runner == SearchingPatcher) launch.command = {SEARCHING_PATCHER_PATH, "book.tbk"};
         if (runner == Peer) launch.command = {python_, PEER_PATH, "book.tbk"};
         Measured m = spawnMeasured(launch);
 
@@ -174,6 +188,7 @@ class Bench {
                     "the run ended on the error screen:\n..." +
                     output.substr(output.size() - std::min<std::size_t>(output.size(), 400)));
         }
+        if (runner == ReadAlone) return m;  // it leaves the book as it was
         if (!fs::exists(reference_))
             fs::rename(book_, reference_);  // the first run to a file sets the bytes
         else if (!sameBytes(book_, reference_))
@@ -183,7 +198,7 @@ class Bench {
 
     const Options& options_;
     std::string python_;
-    fs::path original_, reference_, stdout_, run_, book_;
+    fs::path original_, reference_, ranges_, stdout_, run_, book_;
 };
 
 }  // namespace

@@ -10,6 +10,8 @@ constexpr const char* runnerNames[runnerCount] = {
     "quillfader, standard output to a file",
     "quillfader on an 80x25 pseudo-terminal",
     "floor (bench/floor.c)",
+    "read alone (floor.c --read)",
+    "C search (searching_patcher.c)",
     "peer (python3 bench/peer.py)",
 };
 
@@ -41,16 +43,22 @@ std::string grouped(long long number) {
 void printTimes(const std::vector<BookRow>& rows, int runs) {
     int width = bookWidth(rows, 4);
     std::printf("Whole runs in milliseconds, the median of %d; ratios of those medians:\n\n", runs);
-    std::printf("%-*s  %10s %10s %10s %10s  %10s %10s %10s\n", width, "book", "to a file",
-                "on a pty", "floor", "peer", "file/floor", "file/peer", "pty/file");
+    std::printf("%-*s  %9s %9s %9s %9s %9s %9s  %10s %10s %10s\n", width, "book", "to a file",
+                "on a pty", "floor", "read", "C search", "peer", "file/floor", "pty/file",
+                "file/peer");
     for (const auto& row : rows) {
         const auto& m = row.median;
-        std::printf("%-*s  %10.1f %10.1f %10.1f %10.1f  %9.2fx %9.2fx %9.2fx\n", width,
+        std::printf("%-*s  %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f  %9.2fx %9.2fx %9.2fx\n", width,
                     row.book.c_str(), ms(m[ProgramToFile]), ms(m[ProgramOnTerminal]), ms(m[Floor]),
-                    ms(m[Peer]), ms(m[ProgramToFile]) / ms(m[Floor]),
-                    ms(m[ProgramToFile]) / ms(m[Peer]),
-                    ms(m[ProgramOnTerminal]) / ms(m[ProgramToFile]));
+                    ms(m[ReadAlone]), ms(m[SearchingPatcher]), ms(m[Peer]),
+                    ms(m[ProgramToFile]) / ms(m[Floor]),
+                    ms(m[ProgramOnTerminal]) / ms(m[ProgramToFile]),
+                    ms(m[ProgramToFile]) / ms(m[Peer]));
     }
+    std::printf(
+        "\nThe floor is handed the ranges to zero and does only the I/O: the book read once\n"
+        "in the program's 64 KiB pieces, the same runs of writes, the flush. The read\n"
+        "alone is its reads. C search does the job with a 16-byte search of its own.\n");
 }
 
 void printCounts(const std::vector<BookRow>& rows) {

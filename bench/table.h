@@ -12,7 +12,15 @@
 namespace quillfader::bench {
 
 // The ways each book is patched, in the order of the columns.
-enum Runner : std::size_t { ProgramToFile, ProgramOnTerminal, Floor, Peer, runnerCount };
+enum Runner : std::size_t {
+    ProgramToFile,
+    ProgramOnTerminal,
+    Floor,
+    ReadAlone,
+    SearchingPatcher,
+    Peer,
+    runnerCount
+};
 
 const char* runnerName(Runner runner);  // "floor (bench/floor.c)" and the like
 
