@@ -10,8 +10,12 @@ void ScriptPatch::applyTo(std::span<std::uint8_t> bytes, std::int64_t offset) co
     std::int64_t from = std::max(fillStart, offset), to = std::min(fillEnd, end);
     if (from < to)
         std::fill(bytes.begin() + (from - offset), bytes.begin() + (to - offset), std::uint8_t{0});
-    from = std::max(stampAt, offset);
-    to = std::min(stampEnd(), end);
+    stampOver(bytes, offset);
+}
+
+void ScriptPatch::stampOver(std::span<std::uint8_t> bytes, std::int64_t offset) const {
+    const std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
+    std::int64_t from = std::max(stampAt, offset), to = std::min(stampEnd(), end);
     if (from < to)
         std::memcpy(bytes.data() + (from - offset), stamp.data() + (from - stampAt),
                     static_cast<std::size_t>(to - from));

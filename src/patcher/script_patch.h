@@ -21,6 +21,8 @@ struct ScriptPatch {
     std::int64_t end() const { return stamp.empty() ? fillEnd : std::max(fillEnd, stampEnd()); }
     // Puts the patch into `bytes`, which hold the book from `offset`.
     void applyTo(std::span<std::uint8_t> bytes, std::int64_t offset) const;
+    // Puts the stamp alone there, over zeros laid already.
+    void stampOver(std::span<std::uint8_t> bytes, std::int64_t offset) const;
 };
 
 // Whether the fill takes the length word in front of the marker too: the

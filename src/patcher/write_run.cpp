@@ -1,6 +1,7 @@
 #include "patcher/write_run.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "patcher/tag_marker.h"
 
@@ -13,16 +14,26 @@ bool WriteRun::canTake(std::int64_t offset, const BookBytes& book) const {
 void WriteRun::add(std::size_t script, const ScriptPatch& patch, const BookBytes& book) {
     if (scripts_.empty()) {
         start_ = patch.fillStart;
-        bytes_.clear();
-    } else {
-        auto gap = book.bytes.begin() + (end() - book.offset);
-        bytes_.insert(bytes_.end(), gap, gap + (patch.fillStart - end()));
+        held_ = book;
     }
-    const std::size_t first = bytes_.size();
-    bytes_.resize(first + static_cast<std::size_t>(patch.end() - patch.fillStart), 0);
-    patch.applyTo(std::span(bytes_).subspan(first), patch.fillStart);
+    end_ = patch.end();
+    last_ = patch;
     const std::int64_t markerEnd = patch.stampAt + static_cast<std::int64_t>(tagMarkerLength);
-    scripts_.push_back({patch.fillStart, std::min(markerEnd, end()), end(), script});
+    scripts_.push_back({patch.fillStart, std::min(markerEnd, end_), end_, script});
+}
+
+std::span<const std::uint8_t> WriteRun::bytesOf(std::int64_t from, std::int64_t to) const {
+    auto size = static_cast<std::size_t>(to - from);
+    if (held_.holds(from, to))
+        return held_.bytes.subspan(static_cast<std::size_t>(from - held_.offset), size);
+    scratch_.assign(size, 0);
+    std::int64_t heldFrom = std::max(from, held_.offset), heldTo = std::min(to, held_.end());
+    if (heldFrom < heldTo)
+        std::memcpy(scratch_.data() + (heldFrom - from),
+                    held_.bytes.data() + (heldFrom - held_.offset),
+                    static_cast<std::size_t>(heldTo - heldFrom));
+    last_.stampOver(scratch_, from);
+    return scratch_;
 }
 
 std::vector<std::int64_t> WriteRun::cuts(std::int64_t fileEnd) const {
@@ -55,9 +66,7 @@ void WriteRun::write(ChannelTable& channels, int channel, std::int64_t fileEnd,
     for (auto from = at.rbegin(); from != at.rend(); to = *from++) {
         std::size_t done = 0;
         try {
-            auto first = static_cast<std::size_t>(*from - start_);
-            channels.writeAt(channel, positionOf(*from),
-                             {bytes_.data() + first, static_cast<std::size_t>(to - *from)}, done);
+            channels.writeAt(channel, positionOf(*from), bytesOf(*from, to), done);
         } catch (const RunError&) {
             unwritten = notWhole(*from, *from + static_cast<std::int64_t>(done), to);
             throw;
@@ -68,7 +77,7 @@ void WriteRun::write(ChannelTable& channels, int channel, std::int64_t fileEnd,
 
 void WriteRun::clear() {
     scripts_.clear();
-    bytes_.clear();
+    held_ = {};
 }
 
 }  // namespace quillfader

@@ -1,7 +1,9 @@
 // The writes of nearby scripts gathered into one run. The bytes between them
 // go back with the values they hold, so the book comes out as with one write
 // each, and the gaps are kept under a page so that no page is written that
-// none of the scripts touches.
+// none of the scripts touches. The run writes straight from the bytes the scan
+// holds, which carry its patches by then; only what lies outside them (the
+// zeros of a script that runs past the piece) is made here.
 //
 // The system may cut a write short at any page boundary when the process is
 // killed, so the run goes out in parts from its last byte to its first, cut
@@ -28,14 +30,15 @@ class WriteRun {
 
     bool empty() const { return scripts_.empty(); }
     std::int64_t start() const { return start_; }
-    std::int64_t end() const { return start_ + static_cast<std::int64_t>(bytes_.size()); }
+    std::int64_t end() const { return end_; }
     // The script of the run's first patch.
     std::size_t firstScript() const { return scripts_.front().number; }
 
     // Whether a patch from `offset` may follow: not in front of the run's end,
     // less than a page after it, with the bytes between held in `book`.
     bool canTake(std::int64_t offset, const BookBytes& book) const;
-    // Adds script number `script`'s patch, its zeros and its stamp in one.
+    // Adds script number `script`'s patch. `book` holds the patch from the
+    // scan's return on, and stays held until the run is written or cleared.
     void add(std::size_t script, const ScriptPatch& patch, const BookBytes& book);
     // Writes the run as above. The bytes from `fileEnd` on lengthen the
     // file, so they go out first in a part of their own: a file-size limit
@@ -57,10 +60,17 @@ class WriteRun {
     std::vector<std::int64_t> cuts(std::int64_t fileEnd) const;
     std::size_t notWhole(std::int64_t writtenFrom, std::int64_t writtenTo,
                          std::int64_t restFrom) const;
+    // The run's bytes from `from` to `to`: those held, or made in scratch_.
+    std::span<const std::uint8_t> bytesOf(std::int64_t from, std::int64_t to) const;
 
     std::int64_t start_ = 0;
-    std::vector<std::uint8_t> bytes_;
+    std::int64_t end_ = 0;
+    BookBytes held_;
+    // Only the first patch can begin in front of the bytes held, and only
+    // the last can end past them: outside, they are zeros and this stamp.
+    ScriptPatch last_;
     std::vector<Script> scripts_;
+    mutable std::vector<std::uint8_t> scratch_;
 };
 
 }  // namespace quillfader
