@@ -34,15 +34,17 @@ const std::uint8_t* findOneByOne(const std::uint8_t* from, const std::uint8_t* e
 
 #if QUILLFADER_X86_64
 
-// The vector searches take this many places at a time: two SSE2 registers'
-// worth, or one of AVX2.
-constexpr std::ptrdiff_t block = sizeof(__m256i);
-constexpr std::ptrdiff_t halfBlock = sizeof(__m128i);
+// Each step takes this many places, in two or four vectors, and branches
+// once: the piece searched was just read into the cache, and the search
+// keeps up with that copy only if the compares are not held up by branches.
+constexpr std::ptrdiff_t sse2Step = 4 * sizeof(__m128i);
+constexpr std::ptrdiff_t avx2Step = 2 * sizeof(__m256i);
+constexpr std::ptrdiff_t avx512Step = 2 * sizeof(__m512i);
 
 // The places among `candidates` (one bit per place from `at`) where the whole
 // marker stands.
-template <class Mask>
-const std::uint8_t* confirmed(const std::uint8_t* at, Mask candidates, const std::uint8_t* marker) {
+const std::uint8_t* confirmed(const std::uint8_t* at, std::uint64_t candidates,
+                              const std::uint8_t* marker) {
     for (; candidates; candidates &= candidates - 1) {
         const std::uint8_t* place = at + __builtin_ctzll(candidates);
         if (markerAt(place, marker)) return place;
@@ -50,10 +52,10 @@ const std::uint8_t* confirmed(const std::uint8_t* at, Mask candidates, const std
     return nullptr;
 }
 
-// Sixteen places at a time, by their first, third and last bytes; SSE2 is
-// part of every x86-64 processor.
-unsigned sse2Candidates(const std::uint8_t* at, __m128i first, __m128i thirdByte,
-                        __m128i lastByte) {
+// Sixteen places, by their first, third and last bytes; SSE2 is part of
+// every x86-64 processor.
+std::uint64_t sse2Candidates(const std::uint8_t* at, __m128i first, __m128i thirdByte,
+                             __m128i lastByte) {
     auto load = [](const std::uint8_t* p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     };
@@ -68,35 +70,65 @@ const std::uint8_t* findSse2(const std::uint8_t* from, const std::uint8_t* end,
     const __m128i first = _mm_set1_epi8(static_cast<char>(marker[0]));
     const __m128i thirdByte = _mm_set1_epi8(static_cast<char>(marker[third]));
     const __m128i lastByte = _mm_set1_epi8(static_cast<char>(marker[last]));
-    for (; end - from >= block + last; from += block) {
-        unsigned candidates = sse2Candidates(from, first, thirdByte, lastByte) |
-                              sse2Candidates(from + halfBlock, first, thirdByte, lastByte)
-                                  << halfBlock;
+    for (; end - from >= sse2Step + last; from += sse2Step) {
+        std::uint64_t candidates = 0;
+        for (int i = 0; i < 4; ++i)
+            candidates |= sse2Candidates(from + 16 * i, first, thirdByte, lastByte) << (16 * i);
         if (candidates)
             if (const std::uint8_t* found = confirmed(from, candidates, marker)) return found;
     }
     return findOneByOne(from, end, marker);
 }
 
-// Thirty-two places at a time, on processors that have AVX2.
+// Thirty-two places, on processors that have AVX2.
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t avx2Candidates(
+    const std::uint8_t* at, __m256i first, __m256i thirdByte, __m256i lastByte) {
+    const auto* p = reinterpret_cast<const __m256i*>(at);
+    const auto* q = reinterpret_cast<const __m256i*>(at + third);
+    const auto* r = reinterpret_cast<const __m256i*>(at + last);
+    __m256i hits = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(p), first),
+                                    _mm256_cmpeq_epi8(_mm256_loadu_si256(q), thirdByte));
+    hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(_mm256_loadu_si256(r), lastByte));
+    return static_cast<unsigned>(_mm256_movemask_epi8(hits));
+}
+
 __attribute__((target("avx2"))) const std::uint8_t* findAvx2(const std::uint8_t* from,
                                                              const std::uint8_t* end,
                                                              const std::uint8_t* marker) {
     const __m256i first = _mm256_set1_epi8(static_cast<char>(marker[0]));
     const __m256i thirdByte = _mm256_set1_epi8(static_cast<char>(marker[third]));
     const __m256i lastByte = _mm256_set1_epi8(static_cast<char>(marker[last]));
-    for (; end - from >= block + last; from += block) {
-        __m256i firsts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-        __m256i thirds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + third));
-        __m256i lasts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + last));
-        __m256i hits = _mm256_and_si256(_mm256_cmpeq_epi8(firsts, first),
-                                        _mm256_cmpeq_epi8(thirds, thirdByte));
-        hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(lasts, lastByte));
-        auto candidates = static_cast<unsigned>(_mm256_movemask_epi8(hits));
+    for (; end - from >= avx2Step + last; from += avx2Step) {
+        std::uint64_t candidates = avx2Candidates(from, first, thirdByte, lastByte) |
+                                   avx2Candidates(from + 32, first, thirdByte, lastByte) << 32;
         if (candidates)
             if (const std::uint8_t* found = confirmed(from, candidates, marker)) return found;
     }
     return findSse2(from, end, marker);
+}
+
+// Sixty-four places, on processors that compare bytes in AVX-512 registers.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline std::uint64_t avx512Candidates(
+    const std::uint8_t* at, __m512i first, __m512i thirdByte, __m512i lastByte) {
+    __mmask64 hits = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), first);
+    hits = _mm512_mask_cmpeq_epi8_mask(hits, _mm512_loadu_si512(at + third), thirdByte);
+    return _mm512_mask_cmpeq_epi8_mask(hits, _mm512_loadu_si512(at + last), lastByte);
+}
+
+__attribute__((target("avx512f,avx512bw"))) const std::uint8_t* findAvx512(
+    const std::uint8_t* from, const std::uint8_t* end, const std::uint8_t* marker) {
+    const __m512i first = _mm512_set1_epi8(static_cast<char>(marker[0]));
+    const __m512i thirdByte = _mm512_set1_epi8(static_cast<char>(marker[third]));
+    const __m512i lastByte = _mm512_set1_epi8(static_cast<char>(marker[last]));
+    for (; end - from >= avx512Step + last; from += avx512Step) {
+        std::uint64_t low = avx512Candidates(from, first, thirdByte, lastByte);
+        std::uint64_t high = avx512Candidates(from + 64, first, thirdByte, lastByte);
+        if (low | high) {
+            if (const std::uint8_t* found = confirmed(from, low, marker)) return found;
+            if (const std::uint8_t* found = confirmed(from + 64, high, marker)) return found;
+        }
+    }
+    return findAvx2(from, end, marker);
 }
 
 #endif
@@ -106,6 +138,9 @@ __attribute__((target("avx2"))) const std::uint8_t* findAvx2(const std::uint8_t*
 std::vector<MarkerFinder> markerFinders() {
     std::vector<MarkerFinder> finders;
 #if QUILLFADER_X86_64
+    // AVX-512 implies AVX2, which the AVX-512 search finishes with.
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+        finders.push_back({"AVX-512", findAvx512});
     if (__builtin_cpu_supports("avx2")) finders.push_back({"AVX2", findAvx2});
     finders.push_back({"SSE2", findSse2});
 #endif

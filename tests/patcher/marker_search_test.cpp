@@ -19,22 +19,30 @@ const std::uint8_t* naive(const std::uint8_t* from, const std::uint8_t* end,
     return found == end ? nullptr : found;
 }
 
+// The widest step of any way of searching (two AVX-512 vectors) and the
+// reach of its last load.
+constexpr std::size_t widestStep = 128 + tagMarkerLength - 1;
+
 // Every way of searching against the naive one, over the whole of a buffer
-// and from every start near its ends, so that the wide steps and the byte
-// steps after them all meet the marker at every alignment.
+// and from every start near its ends (the buffer starts on a cache line), so
+// that the wide steps and the narrower steps after them all meet the marker
+// at every alignment and at the end of the piece.
 void expectAllFindTheSame(const Bytes& bytes, const std::string& what) {
     const Text marker = tagMarker();
     const auto* m = reinterpret_cast<const std::uint8_t*>(marker.data());
-    const std::uint8_t* end = bytes.data() + bytes.size();
+    Bytes room(bytes.size() + 64);
+    auto* start = room.data() + (64 - reinterpret_cast<std::uintptr_t>(room.data()) % 64) % 64;
+    std::copy(bytes.begin(), bytes.end(), start);
+    const std::uint8_t* end = start + bytes.size();
     for (const MarkerFinder& finder : markerFinders()) {
         for (std::size_t from = 0; from <= bytes.size(); ++from) {
-            if (from == 40 && bytes.size() > 90) from = bytes.size() - 45;
+            if (from == widestStep + 64 && bytes.size() > 3 * widestStep)
+                from = bytes.size() - widestStep - 8;
             for (const std::uint8_t* stop :
                  {end, end - std::min<std::size_t>(bytes.size() - from, 1)}) {
-                const std::uint8_t* want = naive(bytes.data() + from, stop, m);
-                ASSERT_EQ(finder.find(bytes.data() + from, stop, m), want)
-                    << finder.name << ", " << what << ", from " << from << " to "
-                    << (stop - bytes.data());
+                const std::uint8_t* want = naive(start + from, stop, m);
+                ASSERT_EQ(finder.find(start + from, stop, m), want)
+                    << finder.name << ", " << what << ", from " << from << " to " << (stop - start);
             }
         }
     }
@@ -43,8 +51,8 @@ void expectAllFindTheSame(const Bytes& bytes, const std::string& what) {
 TEST(MarkerSearch, EveryWayFindsWhatTheNaiveSearchFinds) {
     const Text marker = tagMarker();
     for (char fill : {'a', '-', 't', 'N'}) {
-        for (std::size_t at = 0; at + marker.size() <= 150; ++at) {
-            Bytes bytes(150, static_cast<std::uint8_t>(fill));
+        for (std::size_t at = 0; at + marker.size() <= 450; ++at) {
+            Bytes bytes(450, static_cast<std::uint8_t>(fill));
             std::copy(marker.begin(), marker.end(),
                       bytes.begin() + static_cast<std::ptrdiff_t>(at));
             expectAllFindTheSame(bytes,
@@ -54,7 +62,7 @@ TEST(MarkerSearch, EveryWayFindsWhatTheNaiveSearchFinds) {
     // Would-be markers that differ in one byte only, each byte in turn, and
     // one marker cut short by the end.
     for (std::size_t wrong = 0; wrong < marker.size(); ++wrong) {
-        Bytes bytes(100, '-');
+        Bytes bytes(300, '-');
         for (std::size_t at = 3; at + marker.size() <= bytes.size(); at += 17) {
             std::copy(marker.begin(), marker.end(),
                       bytes.begin() + static_cast<std::ptrdiff_t>(at));
