@@ -46,26 +46,49 @@ else()
   endif()
 
   # The copyright file in the machine-readable format, with the licence's
-  # permission text as its Expat licence paragraph.
+  # permission text as its Expat licence paragraph. The programs carry the
+  # GCC runtime libraries linked in, so their terms are there too.
+  function(licence_paragraph text out)
+    string(STRIP "${text}" text)
+    string(REPLACE "\n\n" "\n.\n" text "${text}")
+    string(REPLACE "\n" "\n " text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+  endfunction()
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
   string(FIND "${licence}" "Permission" start)
   string(SUBSTRING "${licence}" ${start} -1 licence)
-  string(STRIP "${licence}" licence)
-  string(REPLACE "\n\n" "\n.\n" licence "${licence}")
-  string(REPLACE "\n" "\n " licence "${licence}")
+  licence_paragraph("${licence}" licence)
+  file(READ ${PROJECT_SOURCE_DIR}/packaging/gcc_runtime_library_exception.txt exception)
+  licence_paragraph("${exception}" exception)
   set(copyright "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: quillfader
 Upstream-Contact: ${CPACK_PACKAGE_CONTACT}
+License: Expat and GPL-3+ with GCC-exception-3.1
+Comment: The programs are linked with the GCC runtime libraries (libstdc++
+ and libgcc, Copyright 1986-2023 Free Software Foundation, Inc.) built in.
 
 Files: *
 Copyright: 2026 the quillfader developers
 License: Expat
  ${licence}
+
+License: GPL-3+ with GCC-exception-3.1
+ The GCC runtime libraries (libstdc++ and libgcc) are free software; you can
+ redistribute them and/or modify them under the terms of the GNU General
+ Public License as published by the Free Software Foundation; either version
+ 3, or (at your option) any later version, with version 3.1 of the GCC
+ Runtime Library Exception below.
+ .
+ On Debian systems, the complete text of version 3 of the GNU General Public
+ License is in /usr/share/common-licenses/GPL-3.
+ .
+ ${exception}
 ")
   set(CPACK_QUILLFADER_COPYRIGHT ${CMAKE_BINARY_DIR}/copyright)
   file(WRITE ${CPACK_QUILLFADER_COPYRIGHT} "${copyright}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${CPACK_QUILLFADER_CHANGELOG} ${PROJECT_SOURCE_DIR}/LICENSE)
+    ${CPACK_QUILLFADER_CHANGELOG} ${PROJECT_SOURCE_DIR}/LICENSE
+    ${PROJECT_SOURCE_DIR}/packaging/gcc_runtime_library_exception.txt)
 endif()
 
 include(CPack)
