@@ -5,6 +5,7 @@
 #include "patcher/tag_marker.h"
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define QUILLFADER_X86_64 1
 #endif
@@ -131,6 +132,29 @@ __attribute__((target("avx512f,avx512bw"))) const std::uint8_t* findAvx512(
     return findAvx2(from, end, marker);
 }
 
+// What the processor and the system offer, asked when the first search
+// runs: the compiler's own check asks a dozen questions of the processor at
+// start-up, each of them slow in a virtual machine.
+struct VectorWidths {
+    bool avx2 = false;
+    bool avx512 = false;  // its byte compares (AVX-512BW) too
+};
+
+__attribute__((target("xsave"))) VectorWidths vectorWidths() {
+    VectorWidths widths;
+    if (__get_cpuid_max(0, nullptr) < 7) return widths;
+    unsigned a, b, c, d;
+    __cpuid(1, a, b, c, d);
+    if (!(c & bit_OSXSAVE) || !(c & bit_AVX)) return widths;
+    // The system saves the vector registers it has turned on.
+    const auto saved = static_cast<unsigned>(_xgetbv(0));
+    __cpuid_count(7, 0, a, b, c, d);
+    const unsigned ymm = 0x6, zmm = 0xe0;
+    widths.avx2 = (saved & ymm) == ymm && (b & bit_AVX2);
+    widths.avx512 = widths.avx2 && (saved & zmm) == zmm && (b & bit_AVX512F) && (b & bit_AVX512BW);
+    return widths;
+}
+
 #endif
 
 }  // namespace
@@ -139,9 +163,9 @@ std::vector<MarkerFinder> markerFinders() {
     std::vector<MarkerFinder> finders;
 #if QUILLFADER_X86_64
     // AVX-512 implies AVX2, which the AVX-512 search finishes with.
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
-        finders.push_back({"AVX-512", findAvx512});
-    if (__builtin_cpu_supports("avx2")) finders.push_back({"AVX2", findAvx2});
+    const VectorWidths widths = vectorWidths();
+    if (widths.avx512) finders.push_back({"AVX-512", findAvx512});
+    if (widths.avx2) finders.push_back({"AVX2", findAvx2});
     finders.push_back({"SSE2", findSse2});
 #endif
     finders.push_back({"one by one", findOneByOne});
