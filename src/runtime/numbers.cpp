@@ -194,7 +194,13 @@ double readNumber(const Text& text, Where where) {
 
 std::int32_t roundToInt32(double value, Where where) {
     if (!std::isfinite(value)) throw RunError(err::Overflow, where);
-    double rounded = std::nearbyint(value);  // the default mode sends halves to even
+    // To the nearest, halves to even, as the default mode rounds: adding
+    // 2^52 leaves no bits for a fraction. Larger magnitudes are whole
+    // already. (Not std::nearbyint, whose library costs every run its load.)
+    constexpr double whole = 4503599627370496.0;
+    double rounded = value;
+    if (value >= 0 && value < whole) rounded = (value + whole) - whole;
+    if (value < 0 && value > -whole) rounded = -((whole - value) - whole);
     if (rounded < -2147483648.0 || rounded > 2147483647.0) throw RunError(err::Overflow, where);
     return static_cast<std::int32_t>(rounded);
 }

@@ -127,7 +127,8 @@ TEST_P(RoundTable, RoundsHalvesToEvenWithinInt32) {
 INSTANTIATE_TEST_SUITE_P(
     Edges, RoundTable,
     ::testing::Values(RoundCase{0.5, 0}, RoundCase{1.5, 2}, RoundCase{2.5, 2}, RoundCase{3.5, 4},
-                      RoundCase{-0.5, 0}, RoundCase{-2.5, -2}, RoundCase{2.4999, 2},
+                      RoundCase{-0.5, 0}, RoundCase{-1.5, -2}, RoundCase{-2.5, -2},
+                      RoundCase{-2.6, -3}, RoundCase{2.4999, 2}, RoundCase{1e300, 0, 6},
                       RoundCase{2147483647.0, 2147483647}, RoundCase{2147483647.5, 0, 6},
                       RoundCase{-2147483648.0, INT32_MIN}, RoundCase{-2147483648.5, INT32_MIN},
                       RoundCase{-2147483649.0, 0, 6}, RoundCase{3000000000.0, 0, 6},
