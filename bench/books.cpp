@@ -1,7 +1,12 @@
 #include "bench/books.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -52,6 +57,26 @@ std::size_t readFull(int fd, char* into, std::size_t count) {
         got += static_cast<std::size_t>(n);
     }
     return got;
+}
+
+// Takes the file's pages out of the processor's caches (they stay in the
+// page cache). The copy leaves them dirty in the caches of the core that made
+// it, and a run placed on another core read them a millisecond slower on the
+// typical book than one placed on the same core: every run now starts alike.
+void outOfCaches(const std::string& path) {
+#if defined(__x86_64__)
+    File file(path, O_RDONLY);
+    auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
+    if (size == 0) return;
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, file.fd(), 0);
+    if (map == MAP_FAILED) throw systemFailure("cannot map " + path);
+    const auto* bytes = static_cast<const char*>(map);
+    for (std::size_t at = 0; at < size; at += 64) _mm_clflush(bytes + at);
+    _mm_mfence();
+    ::munmap(map, size);
+#else
+    (void)path;
+#endif
 }
 
 }  // namespace
@@ -125,6 +150,7 @@ void freshCopy(const std::string& from, const std::string& to) {
         }
     }
     if (::fsync(out.fd()) != 0) throw systemFailure("cannot flush " + to);
+    outOfCaches(to);
 }
 
 bool sameBytes(const std::string& a, const std::string& b) {

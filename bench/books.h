@@ -36,7 +36,8 @@ std::string describe(const BookKind& kind);
 int makeBook(const BookKind& kind, const std::string& path);
 
 // Copies the book through the page cache and flushes the copy, so that a run
-// finds the book in memory and nothing of the copy left to write.
+// finds the book in memory and nothing of the copy left to write, and none of
+// it in the processor's caches.
 void freshCopy(const std::string& from, const std::string& to);
 
 bool sameBytes(const std::string& a, const std::string& b);
