@@ -8,7 +8,8 @@
  * terminal. It is killed after SECONDS. One line goes to descriptor 3:
  * seconds from start to exit, exit status (128 + the signal that ended it),
  * peak resident KiB, then read calls, write calls and bytes read as
- * /proc/PID/io counts them.
+ * /proc/PID/io counts them, then the seconds of processor time (user and
+ * system) that the program took.
  */
 #include <errno.h>
 #include <fcntl.h>
@@ -89,8 +90,10 @@ int main(int argc, char** argv) {
     struct rusage usage;
     while (wait4(child, &status, 0, &usage) < 0)
         if (errno != EINTR) return 1;
-    fprintf(report, "%.9f %d %ld %lld %lld %lld\n", seconds,
+    double processor = (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    fprintf(report, "%.9f %d %ld %lld %lld %lld %.6f\n", seconds,
             WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss,
-            counts[0], counts[1], counts[2]);
+            counts[0], counts[1], counts[2], processor);
     return fclose(report) == 0 ? 0 : 1;
 }

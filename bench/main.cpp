@@ -143,6 +143,10 @@ class Bench {
             std::sort(times.begin(), times.end(),
                       [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
             row.median[runner] = times[times.size() / 2];
+            std::vector<double> processor;
+            for (const Measured& m : times) processor.push_back(m.processorSeconds);
+            std::sort(processor.begin(), processor.end());
+            row.medianProcessor[runner] = processor[processor.size() / 2];
         }
         fs::remove(original_);
         fs::remove(reference_);
@@ -219,6 +223,7 @@ int main(int argc, char** argv) {
         }
         if (!options.quick) {
             printTimes(rows, options.runs);
+            printProcessorTimes(rows);
             printCounts(rows);
         }
         std::printf("\nEvery run left the bytes that quillfader's run to a file left.\n");

@@ -109,7 +109,7 @@ Measured spawnMeasured(const Launch& launch) {
     Measured m;
     std::istringstream fields(line);
     if (!(fields >> m.seconds >> m.exitStatus >> m.peakKib >> m.readCalls >> m.writeCalls >>
-          m.bytesRead) ||
+          m.bytesRead >> m.processorSeconds) ||
         !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("cannot run " + launch.command.front());
     if (m.exitStatus == 128 + SIGKILL)

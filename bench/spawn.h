@@ -30,7 +30,9 @@ struct Measured {
     long peakKib = 0;
     long long readCalls = 0;  // every read, pread, readv and the like
     long long writeCalls = 0;
-    long long bytesRead = 0;  // through those calls; pages mapped are not counted
+    long long bytesRead = 0;      // through those calls; pages mapped are not counted
+    double processorSeconds = 0;  // user and system; what waiting for a processor
+                                  // on a busy machine does not add to
 };
 
 // Throws std::runtime_error when the program cannot be started, or when it has

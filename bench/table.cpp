@@ -40,25 +40,36 @@ std::string grouped(long long number) {
     return number < 0 ? "-" + out : out;
 }
 
-void printTimes(const std::vector<BookRow>& rows, int runs) {
+// One line per book of each runner's milliseconds, then the ratios.
+template <class Milliseconds>
+void printRatios(const std::vector<BookRow>& rows, Milliseconds of) {
     int width = bookWidth(rows, 4);
-    std::printf("Whole runs in milliseconds, the median of %d; ratios of those medians:\n\n", runs);
     std::printf("%-*s  %9s %9s %9s %9s %9s %9s  %10s %10s %10s\n", width, "book", "to a file",
                 "on a pty", "floor", "read", "C search", "peer", "file/floor", "pty/file",
                 "file/peer");
     for (const auto& row : rows) {
-        const auto& m = row.median;
+        double file = of(row, ProgramToFile), pty = of(row, ProgramOnTerminal);
         std::printf("%-*s  %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f  %9.2fx %9.2fx %9.2fx\n", width,
-                    row.book.c_str(), ms(m[ProgramToFile]), ms(m[ProgramOnTerminal]), ms(m[Floor]),
-                    ms(m[ReadAlone]), ms(m[SearchingPatcher]), ms(m[Peer]),
-                    ms(m[ProgramToFile]) / ms(m[Floor]),
-                    ms(m[ProgramOnTerminal]) / ms(m[ProgramToFile]),
-                    ms(m[ProgramToFile]) / ms(m[Peer]));
+                    row.book.c_str(), file, pty, of(row, Floor), of(row, ReadAlone),
+                    of(row, SearchingPatcher), of(row, Peer), file / of(row, Floor), pty / file,
+                    file / of(row, Peer));
     }
+}
+
+void printTimes(const std::vector<BookRow>& rows, int runs) {
+    std::printf("Whole runs in milliseconds, the median of %d; ratios of those medians:\n\n", runs);
+    printRatios(rows, [](const BookRow& row, Runner r) { return ms(row.median[r]); });
     std::printf(
         "\nThe floor is handed the ranges to zero and does only the I/O: the book read once\n"
         "in the program's 64 KiB pieces, the same runs of writes, the flush. The read\n"
         "alone is its reads. C search does the job with a 16-byte search of its own.\n");
+}
+
+void printProcessorTimes(const std::vector<BookRow>& rows) {
+    std::printf(
+        "\nProcessor time (user and system) in milliseconds, the median; what a busy\n"
+        "machine's wait for a processor does not add to:\n\n");
+    printRatios(rows, [](const BookRow& row, Runner r) { return 1000 * row.medianProcessor[r]; });
 }
 
 void printCounts(const std::vector<BookRow>& rows) {

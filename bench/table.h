@@ -27,10 +27,12 @@ const char* runnerName(Runner runner);  // "floor (bench/floor.c)" and the like
 struct BookRow {
     std::string book;
     std::uint64_t size = 0;
-    std::array<Measured, runnerCount> median;  // each runner's run of median time
+    std::array<Measured, runnerCount> median;           // each runner's run of median time
+    std::array<double, runnerCount> medianProcessor{};  // the median processor seconds
 };
 
 void printTimes(const std::vector<BookRow>& rows, int runs);
+void printProcessorTimes(const std::vector<BookRow>& rows);
 void printCounts(const std::vector<BookRow>& rows);
 
 std::string grouped(long long number);  // 100000 as "100,000"
