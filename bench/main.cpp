@@ -125,28 +125,24 @@ class Bench {
           book_(run_ / "book.tbk") {}
 
     BookRow measure(const BookKind& kind) {
-        BookRow row{describe(kind), kind.plan.size, {}};
+        BookRow row{describe(kind), kind.plan.size, {}, {}};
         int tagged = makeBook(kind, original_.string());
         // An untimed run to a file sets the bytes, and the floor's ranges.
         runOnce(ProgramToFile, tagged, row.book);
         if (tagged > 0 && sameBytes(original_, reference_))
             throw std::runtime_error(row.book + ": quillfader left the book as it was");
         writeZeroedRanges(original_, reference_, ranges_);
-        std::array<std::vector<Measured>, runnerCount> runs;
+        auto& runs = row.rounds;
         for (int r = 0; r < options_.runs; ++r)
             for (std::size_t i = 0; i < runnerCount; ++i) {
                 std::size_t runner = r % 2 ? runnerCount - 1 - i : i;
                 runs[runner].push_back(runOnce(static_cast<Runner>(runner), tagged, row.book));
             }
         for (std::size_t runner = 0; runner < runnerCount; ++runner) {
-            auto& times = runs[runner];
+            auto times = runs[runner];
             std::sort(times.begin(), times.end(),
                       [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
             row.median[runner] = times[times.size() / 2];
-            std::vector<double> processor;
-            for (const Measured& m : times) processor.push_back(m.processorSeconds);
-            std::sort(processor.begin(), processor.end());
-            row.medianProcessor[runner] = processor[processor.size() / 2];
         }
         fs::remove(original_);
         fs::remove(reference_);

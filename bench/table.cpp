@@ -40,7 +40,14 @@ std::string grouped(long long number) {
     return number < 0 ? "-" + out : out;
 }
 
-// One line per book of each runner's milliseconds, then the ratios.
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// One line per book: each runner's median milliseconds, then the median over
+// the rounds of each round's ratio, which a change of load between rounds
+// leaves alone.
 template <class Milliseconds>
 void printRatios(const std::vector<BookRow>& rows, Milliseconds of) {
     int width = bookWidth(rows, 4);
@@ -48,17 +55,31 @@ void printRatios(const std::vector<BookRow>& rows, Milliseconds of) {
                 "on a pty", "floor", "read", "C search", "peer", "file/floor", "pty/file",
                 "file/peer");
     for (const auto& row : rows) {
-        double file = of(row, ProgramToFile), pty = of(row, ProgramOnTerminal);
+        auto median = [&](Runner r) {
+            std::vector<double> values;
+            for (const Measured& m : row.rounds[r]) values.push_back(of(m));
+            return medianOf(values);
+        };
+        auto ratio = [&](Runner a, Runner b) {
+            std::vector<double> values;
+            for (std::size_t i = 0; i < row.rounds[a].size(); ++i)
+                values.push_back(of(row.rounds[a][i]) / of(row.rounds[b][i]));
+            return medianOf(values);
+        };
         std::printf("%-*s  %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f  %9.2fx %9.2fx %9.2fx\n", width,
-                    row.book.c_str(), file, pty, of(row, Floor), of(row, ReadAlone),
-                    of(row, SearchingPatcher), of(row, Peer), file / of(row, Floor), pty / file,
-                    file / of(row, Peer));
+                    row.book.c_str(), median(ProgramToFile), median(ProgramOnTerminal),
+                    median(Floor), median(ReadAlone), median(SearchingPatcher), median(Peer),
+                    ratio(ProgramToFile, Floor), ratio(ProgramOnTerminal, ProgramToFile),
+                    ratio(ProgramToFile, Peer));
     }
 }
 
 void printTimes(const std::vector<BookRow>& rows, int runs) {
-    std::printf("Whole runs in milliseconds, the median of %d; ratios of those medians:\n\n", runs);
-    printRatios(rows, [](const BookRow& row, Runner r) { return ms(row.median[r]); });
+    std::printf(
+        "Whole runs in milliseconds, the median of %d; the ratios are the medians of each\n"
+        "round's ratio:\n\n",
+        runs);
+    printRatios(rows, [](const Measured& m) { return ms(m); });
     std::printf(
         "\nThe floor is handed the ranges to zero and does only the I/O: the book read once\n"
         "in the program's 64 KiB pieces, the same runs of writes, the flush. The read\n"
@@ -67,9 +88,9 @@ void printTimes(const std::vector<BookRow>& rows, int runs) {
 
 void printProcessorTimes(const std::vector<BookRow>& rows) {
     std::printf(
-        "\nProcessor time (user and system) in milliseconds, the median; what a busy\n"
+        "\nProcessor time (user and system) in milliseconds, the same way; what a busy\n"
         "machine's wait for a processor does not add to:\n\n");
-    printRatios(rows, [](const BookRow& row, Runner r) { return 1000 * row.medianProcessor[r]; });
+    printRatios(rows, [](const Measured& m) { return 1000 * m.processorSeconds; });
 }
 
 void printCounts(const std::vector<BookRow>& rows) {

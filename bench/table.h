@@ -27,8 +27,10 @@ const char* runnerName(Runner runner);  // "floor (bench/floor.c)" and the like
 struct BookRow {
     std::string book;
     std::uint64_t size = 0;
-    std::array<Measured, runnerCount> median;           // each runner's run of median time
-    std::array<double, runnerCount> medianProcessor{};  // the median processor seconds
+    // Each runner's runs, one a round; in a round the runners go one after
+    // the other, so the machine's load is much the same for all of them.
+    std::array<std::vector<Measured>, runnerCount> rounds;
+    std::array<Measured, runnerCount> median;  // each runner's run of median time
 };
 
 void printTimes(const std::vector<BookRow>& rows, int runs);
