@@ -72,9 +72,10 @@ const std::uint8_t* findSse2(const std::uint8_t* from, const std::uint8_t* end,
     const __m128i thirdByte = _mm_set1_epi8(static_cast<char>(marker[third]));
     const __m128i lastByte = _mm_set1_epi8(static_cast<char>(marker[last]));
     for (; end - from >= sse2Step + last; from += sse2Step) {
-        std::uint64_t candidates = 0;
-        for (int i = 0; i < 4; ++i)
-            candidates |= sse2Candidates(from + 16 * i, first, thirdByte, lastByte) << (16 * i);
+        std::uint64_t candidates = sse2Candidates(from, first, thirdByte, lastByte) |
+                                   sse2Candidates(from + 16, first, thirdByte, lastByte) << 16 |
+                                   sse2Candidates(from + 32, first, thirdByte, lastByte) << 32 |
+                                   sse2Candidates(from + 48, first, thirdByte, lastByte) << 48;
         if (candidates)
             if (const std::uint8_t* found = confirmed(from, candidates, marker)) return found;
     }
