@@ -166,8 +166,12 @@ bool sameBytes(const std::string& a, const std::string& b) {
 void writeZeroedRanges(const std::string& original, const std::string& patched,
                        const std::string& ranges) {
     std::vector<std::int64_t> found;
+    // A few zeros that were zeros already between two changed bytes join
+    // their ranges: a script's zeros make one range, as the program writes it.
+    constexpr std::int64_t joined = 64;
+    std::int64_t zerosFrom = 0;
     auto mark = [&](std::int64_t from, std::int64_t to) {
-        if (!found.empty() && found.back() == from)
+        if (!found.empty() && found.back() >= zerosFrom && from - found.back() <= joined)
             found.back() = to;
         else
             found.insert(found.end(), {from, to});
@@ -179,9 +183,10 @@ void writeZeroedRanges(const std::string& original, const std::string& patched,
          at += static_cast<std::int64_t>(got)) {
         std::size_t patchedGot = readFull(y.fd(), q.get(), got);
         for (std::size_t i = 0; i < got; ++i) {
+            auto offset = at + static_cast<std::int64_t>(i);
+            if (i >= patchedGot || q[i] != 0) zerosFrom = offset + 1;
             if (i >= patchedGot || p[i] == q[i]) continue;
             if (q[i] != 0) throw std::runtime_error(patched + " holds more than zeros");
-            auto offset = at + static_cast<std::int64_t>(i);
             mark(offset, offset + 1);
         }
     }
