@@ -22,6 +22,12 @@ suites=(
   'FullDisk\.'
   'BlockedOutput\.'
   'StartedProgram\.'
+  'BookChanged\.'  # the book renamed over or cut short under a held run
+  'RefusedKind\.'
+  'RefusedFifo\.'
+  'OutOfMemory\.'
+  'CheckRefusal\.'  # the check against a run held by another
+  'ControlBytes\.'
 )
 regex=$(IFS='|'; echo "${suites[*]}")
 
