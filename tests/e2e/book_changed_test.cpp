@@ -74,8 +74,11 @@ long lastCall(pid_t pid) {
 
 // Stopped at random moments and the book cut to nothing, then let go on: the
 // run writes nothing more into the cut book. No check can see a cut that
-// comes between the size check and the write it clears, or between the
-// parts of one run of writes: there the book is left uncut.
+// comes between the size check and the writes it clears, or between the
+// parts of one run of writes, and a stop in the program's own code may lie
+// there: the book is cut only when the stop came in a read of the book or a
+// write of the progress text, which lie outside every run of writes. The
+// rounds go on until a few such cuts came mid-run.
 TEST(BookChanged, TruncatedMidRunIsNotGrownBack) {
     testing::TempDir dir;
     const int scripts = testing::sanitizedBuild ? 6000 : 25000;
@@ -99,8 +102,10 @@ TEST(BookChanged, TruncatedMidRunIsNotGrownBack) {
     testing::RunMoments moments(whole, seed);
     int cut = 0;
     int caught = 0;
-    const int rounds = testing::sanitizedBuild ? 16 : 32;
-    for (int round = 0; round < rounds; ++round) {
+    const int rounds = testing::sanitizedBuild ? 100 : 300;
+    const int wanted = 4;
+    int round = 0;
+    for (; round < rounds && caught < wanted; ++round) {
         const std::string context =
             "seed " + std::to_string(seed) + ", round " + std::to_string(round);
         dir.write(commandName, commandFor(scripts));
@@ -114,7 +119,7 @@ TEST(BookChanged, TruncatedMidRunIsNotGrownBack) {
             runLimit))
             << context;
         const long call = state == 'T' ? lastCall(run.pid()) : -1;
-        const bool cutting = state == 'T' && call != SYS_newfstatat && call != SYS_pwrite64;
+        const bool cutting = state == 'T' && (call == SYS_pread64 || call == SYS_write);
         if (cutting) std::filesystem::resize_file(dir.path() / "tagged.tbk", 0);
         run.signal(SIGCONT);
         end = run.waitFor(runLimit);
@@ -133,7 +138,7 @@ TEST(BookChanged, TruncatedMidRunIsNotGrownBack) {
         }
         if (::testing::Test::HasFailure()) return;
     }
-    std::printf("%d of %d rounds cut the book, %d of them mid-run\n", cut, rounds, caught);
+    std::printf("%d of %d rounds cut the book, %d of them mid-run\n", cut, round, caught);
     EXPECT_GT(caught, 0) << "no cut came while the book was being patched";
 }
 
