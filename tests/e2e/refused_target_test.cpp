@@ -1,6 +1,6 @@
 // A target book that is no regular file is refused with error 75 before it
-// is opened: opening a FIFO would let a writer waiting on it go, and opening
-// a device may act on it.
+// is opened, by the run and by the check that foretells it: opening a FIFO
+// would let a writer waiting on it go, and opening a device may act on it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -50,7 +50,17 @@ struct KindCase {
 
 class RefusedKind : public ::testing::TestWithParam<KindCase> {};
 
-// A watch on the target sees no open of it.
+// The check's verdict on the folder: what is wrong with it, empty for none.
+std::string checkProblem(const testing::TempDir& dir) {
+    auto check = testing::runChild({QUILLFADER_CHECK_PATH}, dir);
+    if (check.exitStatus == 1 &&
+        check.output.find("fails with \"Path/File access error\"") != std::string::npos)
+        return "";
+    return "the check (exit status " + std::to_string(check.exitStatus) + ") said:\n" +
+           check.output;
+}
+
+// A watch on the target sees no open of it, by the check or by the run.
 TEST_P(RefusedKind, IsReportedAndNeverOpened) {
     testing::TempDir dir;
     const std::string target = dir.file("target");
@@ -59,15 +69,19 @@ TEST_P(RefusedKind, IsReportedAndNeverOpened) {
     int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, target.c_str(), IN_OPEN), 0);
+    auto opened = [&] {
+        char event[4096];
+        ssize_t seen = ::read(watch, event, sizeof event);
+        return !(seen < 0 && errno == EAGAIN);
+    };
 
+    EXPECT_EQ(checkProblem(dir), "");
+    EXPECT_FALSE(opened()) << "the check opened the target";
     auto result = testing::runProgram(dir);
-    char event[4096];
-    ssize_t seen = ::read(watch, event, sizeof event);
-    int readError = errno;
+    EXPECT_FALSE(opened()) << "the run opened the target";
     ::close(watch);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(testing::withAddressesMasked(result.output), refused);
-    EXPECT_TRUE(seen < 0 && readError == EAGAIN) << "the target was opened";
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "!!!!!!!!.!!C"));
 }
 
@@ -105,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::to_string(info.index); });
 
 // A writer waiting in its open of the FIFO named as the book still waits
-// after the run.
+// after the check and the run.
 TEST(RefusedFifo, LeavesAWaitingWriterWaiting) {
     testing::TempDir dir;
     const std::string target = dir.file("target");
@@ -125,13 +139,19 @@ TEST(RefusedFifo, LeavesAWaitingWriterWaiting) {
     };
     const bool waited = testing::waitUntil(waitsInOpen, std::chrono::seconds(20));
 
+    const std::string checked = checkProblem(dir);
+    const bool waitsAfterCheck = waited && waitsInOpen();
     auto result = testing::runProgram(dir);
-    const bool stillWaits = waited && waitsInOpen();
+    const bool stillWaits = waitsInOpen();
     ::kill(writer, SIGKILL);
     ::waitpid(writer, nullptr, 0);
     ASSERT_TRUE(waited) << "the writer never came to wait in its open";
+    EXPECT_EQ(checked, "");
+    EXPECT_TRUE(waitsAfterCheck) << "the check let the writer go";
     EXPECT_EQ(testing::withAddressesMasked(result.output), refused);
-    EXPECT_TRUE(stillWaits) << "the run let the writer go";
+    if (waitsAfterCheck) {
+        EXPECT_TRUE(stillWaits) << "the run let the writer go";
+    }
 }
 
 }  // namespace

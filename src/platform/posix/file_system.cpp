@@ -122,6 +122,16 @@ int folderRefusal(const std::string& path, int flags) {
     return 0;
 }
 
+// What is not a regular file is refused before it is opened, also to be
+// asked about: opening a FIFO would let a writer waiting on it go, and
+// opening a device may act on it. A missing file is left to the open to
+// report.
+void refuseUnlessRegular(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw FsFailure{FsFault::NotRegularFile};
+}
+
 // FileSystem over POSIX calls: each transfer goes straight to pread/pwrite
 // (repeated until it is done), with no buffer of its own, so two handles on
 // one file always see each other's writes.
@@ -134,12 +144,7 @@ class PosixFileSystem final : public FileSystem {
         int flags = access == Access::ReadWrite   ? O_RDWR
                     : access == Access::WriteOnly ? O_WRONLY
                                                   : O_RDONLY;
-        // What is not a regular file is refused before it is opened: opening
-        // a FIFO would let a writer waiting on it go, and opening a device may
-        // act on it. A missing file is left to the open to report.
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            throw FsFailure{FsFault::NotRegularFile};
+        refuseUnlessRegular(path);
         // Should another file take the name in between: O_NONBLOCK keeps a
         // FIFO from hanging the open, O_NOCTTY a terminal from becoming the
         // process's own, and the handle's file is looked at again. O_NONBLOCK
@@ -150,6 +155,7 @@ class PosixFileSystem final : public FileSystem {
             int error = errno;
             throw FsFailure{openFault(error, path), 0, error};
         }
+        struct stat st {};
         if (::fstat(handle.get(), &st) != 0 || !S_ISREG(st.st_mode))
             throw FsFailure{FsFault::NotRegularFile};
         int status = ::fcntl(handle.get(), F_GETFL);
@@ -284,6 +290,7 @@ class PosixFileSystem final : public FileSystem {
     }
 
     void askOpen(const std::string& path, Access access) override {
+        refuseUnlessRegular(path);
         int mode = access == Access::ReadWrite   ? R_OK | W_OK
                    : access == Access::WriteOnly ? W_OK
                                                  : R_OK;
