@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "checker/report_text.h"
 #include "command/run_end_texts.h"
 #include "runtime/canonical_path.h"
 #include "runtime/run_error.h"
@@ -81,9 +82,9 @@ std::optional<std::string> nearName(FileSystem& fs, const Text& absolute) {
     return std::nullopt;
 }
 
-std::string readingCause(int error) {
-    std::string cause = "reading it fails with \"" + std::string(errorText(error)) + "\" (error " +
-                        std::to_string(error) + ")";
+std::string readingCause(const RunError& failure) {
+    const int error = failure.number();
+    std::string cause = "reading it fails with " + errorWithNumber(error, failure.systemCode());
     if (error == err::InputPastEndOfFile) cause += ": it is empty, or begins with the end mark 1Ah";
     if (error == err::Overflow) cause += ": TaggedObjs does not fit a signed 32-bit count";
     return cause;
@@ -97,15 +98,16 @@ Causes notLaunchedCauses(FileSystem& fs) {
         return {"the current folder cannot be named: \"" + std::string(errorText(error.number())) +
                 "\""};
     }
-    if (fs.status(canonical.absolute)) {
-        ChannelTable channels(fs);
-        CommandFile scratch;
-        try {
-            readCommandFile(channels, scratch);
-        } catch (const RunError& error) {
-            return {readingCause(error.number())};
-        }
+    ChannelTable channels(fs);
+    CommandFile scratch;
+    try {
+        readCommandFile(channels, scratch);
         return {};
+    } catch (const RunError& error) {
+        // A file the system will not show, as in a folder without search
+        // permission or behind a loop of links, is not a missing one.
+        if (fs.status(canonical.absolute) || error.number() != err::FileNotFound)
+            return {readingCause(error)};
     }
     if (auto near = nearName(fs, canonical.absolute))
         return {"there is no " + std::string(commandFileName) + " here, but there is " +

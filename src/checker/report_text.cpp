@@ -17,16 +17,6 @@ std::string scriptLines(const std::vector<ScriptFound>& scripts, bool list) {
     return text;
 }
 
-// The error's text and number, and what the system said of a refusal behind
-// it.
-std::string errorWithNumber(int error, int systemCode) {
-    std::string text = "\"";
-    text += errorText(error);
-    text += "\" (error " + std::to_string(error);
-    if (systemCode) text += "; the system said \"" + systemErrorText(systemCode) + "\"";
-    return text + ")";
-}
-
 // The error screen's text as lines: a carriage return begins a new row.
 std::string screenLines(const Text& text) {
     std::string lines;
@@ -44,6 +34,14 @@ std::string causeLines(const std::vector<std::string>& causes) {
 }
 
 }  // namespace
+
+std::string errorWithNumber(int error, int systemCode) {
+    std::string text = "\"";
+    text += errorText(error);
+    text += "\" (error " + std::to_string(error);
+    if (systemCode) text += "; the system said \"" + systemErrorText(systemCode) + "\"";
+    return text + ")";
+}
 
 std::string dryRunText(const DryRun& run, bool list, const std::vector<std::string>& causes) {
     std::string text = "Command file: " + std::string(commandFileName) + "\n";

@@ -10,6 +10,10 @@
 
 namespace quillfader {
 
+// The error's text and number, and what the system said of a refusal behind
+// it (a systemCode, 0 for none).
+std::string errorWithNumber(int error, int systemCode);
+
 // With `list`, each script's marker offset and length on a line of its own;
 // `causes`, already printable, follow the end they explain.
 std::string dryRunText(const DryRun& run, bool list, const std::vector<std::string>& causes = {});

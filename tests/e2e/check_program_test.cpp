@@ -232,6 +232,21 @@ TEST(ProgramCheckCauses, EachEndTellsWhy) {
     }
 }
 
+#ifndef _WIN32
+// A command file that is there but cannot be read (here a link to itself)
+// is not called missing: the cause is what reading it meets.
+TEST(ProgramCheckCauses, ACommandFileThatCannotBeReadIsNotCalledMissing) {
+    TempDir dir;
+    std::filesystem::create_symlink(commandName, dir.path() / commandName);
+    auto checked = check(dir);
+    EXPECT_EQ(checked.exitStatus, 1);
+    EXPECT_EQ(checked.output.find("there is no file"), std::string::npos) << checked.output;
+    EXPECT_NE(checked.output.find("Likely cause: reading it fails with \"Path/File access error\""),
+              std::string::npos)
+        << checked.output;
+}
+#endif
+
 TEST(ProgramCheckArguments, HelpVersionAndUsageErrors) {
     TempDir dir;
     auto help = check(dir, {"--help"});
