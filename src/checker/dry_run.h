@@ -32,7 +32,10 @@ struct DryRun {
     bool targetCreated = false;  // missing: the run creates it empty
     std::uint64_t targetSize = 0;
     std::uint64_t sizeAfter = 0;       // grown by patches that run past its end
-    std::vector<ScriptFound> scripts;  // in the order the run patches them
+    std::vector<ScriptFound> scripts;  // in the order the run finds them
+    // Those of them wholly written before the run ends; fewer than found only
+    // when a write fails.
+    std::size_t patched = 0;
     RunEnd end = RunEnd::Silent;
     Text errorText;  // a carriage return between its rows, as the screen takes it
     int error = 0;

@@ -58,9 +58,13 @@ std::string dryRunText(const DryRun& run, bool list, const std::vector<std::stri
         text += "TaggedObjs: " + std::to_string(command.TaggedObjs) + "\n";
         text += "Message: " + (command.Message.empty() ? "(none)" : visibleBytes(command.Message)) +
                 "\n";
-        if (run.targetOpened)
-            text += "Scripts a run patches: " + std::to_string(run.scripts.size()) + "\n" +
-                    scriptLines(run.scripts, list);
+        if (run.targetOpened) {
+            text += "Scripts a run patches: " + std::to_string(run.patched) + "\n";
+            if (run.patched < run.scripts.size())
+                text += "Scripts it finds before it fails: " + std::to_string(run.scripts.size()) +
+                        "\n";
+            text += scriptLines(run.scripts, list);
+        }
     }
     switch (run.end) {
         case RunEnd::Silent:

@@ -46,6 +46,19 @@ inline std::string verdictProblem(int checkStatus, const std::string& checkOutpu
         problem += "the check does not say the run fails with \"" + text + "\":\n" + checkOutput;
     if (runOutput.find(text + " in line ") == std::string::npos)
         problem += "the run does not fail with \"" + text + "\":\n" + runOutput;
+    // The count of scripts it patches first, against the run's progress lines.
+    const std::string patches = "Scripts a run patches: ";
+    if (auto at = checkOutput.find(patches); at != std::string::npos) {
+        std::size_t lines = 0;
+        for (auto line = runOutput.find("  /  "); line != std::string::npos;
+             line = runOutput.find("  /  ", line + 1))
+            ++lines;
+        std::string told = checkOutput.substr(at + patches.size());
+        told = told.substr(0, told.find_first_of("\r\n"));
+        if (told != std::to_string(lines))
+            problem += "the check says the run patches " + told + " scripts, the run patched " +
+                       std::to_string(lines) + "; ";
+    }
     return problem;
 }
 
