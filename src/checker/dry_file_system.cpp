@@ -135,9 +135,27 @@ std::size_t DryFileSystem::writeAt(FileHandle handle, std::uint64_t offset,
     return put;
 }
 
-void DryFileSystem::reserve(FileHandle handle, std::uint64_t, std::uint64_t size) {
-    reserved_ += size;
-    auto room = inner().freeSpace(opened(handle).path);
+void DryFileSystem::reserve(FileHandle handle, std::uint64_t offset, std::uint64_t size) {
+    if (size == 0) return;
+    Open& file = opened(handle);
+    // What the run reserved before and this range meets is asked about again
+    // with it, as one range, so that no byte is counted twice.
+    std::vector<Reserved>& before = layersMadeFor(file.identity).reserved;
+    Reserved range{offset, offset + size, 0};
+    std::erase_if(before, [&](const Reserved& old) {
+        if (old.end < range.start || range.end < old.start) return false;
+        range.start = std::min(range.start, old.start);
+        range.end = std::max(range.end, old.end);
+        reserved_ -= old.counted;
+        return true;
+    });
+    // A file held in memory has nothing on the disk yet.
+    range.counted =
+        file.inner ? inner().unallocatedBytes(*file.inner, range.start, range.end - range.start)
+                   : range.end - range.start;
+    before.push_back(range);
+    reserved_ += range.counted;
+    auto room = inner().freeSpace(file.path);
     if (room && reserved_ > *room) throw FsFailure{FsFault::NoSpace};
 }
 

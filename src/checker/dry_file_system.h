@@ -48,7 +48,9 @@ class DryFileSystem : public ForwardingFileSystem {
                         std::span<const std::uint8_t> bytes) override;
     void sync(FileHandle) override {}
     FileExtent extent(FileHandle handle) override;
-    // The room the run sets aside, added up against the free space.
+    // The room the run sets aside, added up against the free space: the bytes
+    // the system has not yet given the file, those the run reserved before
+    // counted once.
     void reserve(FileHandle handle, std::uint64_t offset, std::uint64_t size) override;
     void lockExclusive(FileHandle handle) override;
     FileIdentity identity(FileHandle handle) override;
@@ -67,10 +69,16 @@ class DryFileSystem : public ForwardingFileSystem {
         std::vector<std::uint8_t> stamp;
         std::int64_t reach;  // the furthest end of this layer and those before it
     };
+    // A range the run has reserved, with the bytes of it counted against the
+    // free space.
+    struct Reserved {
+        std::uint64_t start, end, counted;
+    };
     struct Layers {
         std::vector<Layer> patches;
-        std::int64_t end = 0;      // just past the last byte any patch writes
-        std::int64_t written = 0;  // just past the last byte the run has written
+        std::vector<Reserved> reserved;  // apart from one another
+        std::int64_t end = 0;            // just past the last byte any patch writes
+        std::int64_t written = 0;        // just past the last byte the run has written
     };
 
     Open& opened(FileHandle handle);
@@ -86,7 +94,7 @@ class DryFileSystem : public ForwardingFileSystem {
     std::vector<std::string> created_;
     std::vector<std::string> removed_;
     std::vector<std::pair<FileIdentity, Layers>> layers_;
-    std::uint64_t reserved_ = 0;  // by every reservation so far
+    std::uint64_t reserved_ = 0;  // the bytes counted by every reservation so far
 };
 
 }  // namespace quillfader

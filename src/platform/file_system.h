@@ -127,6 +127,12 @@ class FileSystem {
     // The bytes this process may still fill on the disk that holds the path;
     // nothing when the system cannot tell.
     virtual std::optional<std::uint64_t> freeSpace(const std::string& path) = 0;
+    // The bytes of the range from offset that reserve() would have to find
+    // room for: those in holes and past the end, in the file system's whole
+    // blocks, up to the range's own size per hole. The whole range where the
+    // system cannot tell. Reads only; the handle may be open for reading.
+    virtual std::uint64_t unallocatedBytes(FileHandle handle, std::uint64_t offset,
+                                           std::uint64_t size) = 0;
     // The furthest offset this process may write a file to; nothing when
     // there is no such limit.
     virtual std::optional<std::uint64_t> fileSizeLimit() = 0;

@@ -42,6 +42,10 @@ class ForwardingFileSystem : public FileSystem {
     std::optional<std::uint64_t> freeSpace(const std::string& path) override {
         return inner_.freeSpace(path);
     }
+    std::uint64_t unallocatedBytes(FileHandle handle, std::uint64_t offset,
+                                   std::uint64_t size) override {
+        return inner_.unallocatedBytes(handle, offset, size);
+    }
     std::optional<std::uint64_t> fileSizeLimit() override { return inner_.fileSizeLimit(); }
 
     PathRules pathRules() const override { return inner_.pathRules(); }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 
+#include "checker/dry_file_system.h"
 #include "checker/report_text.h"
 #include "helpers/test_seed.h"
 #include "patcher/patch_run.h"
@@ -273,7 +274,13 @@ TEST(DryRun, RoomPastTheEndAgainstTheFreeSpace) {
     dir.write("book.tbk", book);
     dir.write(commandName, commandFile("TaggedObjs=1\r\n"));
     const std::uint64_t grown = patchBook(book, "").book.size() - book.size();
-    for (auto [free, error] : {std::pair{grown - 1, err::DiskFull}, std::pair{grown, 0}}) {
+    // The disk gives those bytes in whole blocks.
+    FileSystem& system = systemFileSystem();
+    FileHandle handle = system.open(dir.file("book.tbk"), Access::ReadOnly);
+    const std::uint64_t needed = system.unallocatedBytes(handle, book.size(), grown);
+    system.close(handle);
+    ASSERT_GE(needed, grown);
+    for (auto [free, error] : {std::pair{needed - 1, err::DiskFull}, std::pair{needed, 0}}) {
         testing::FaultyFileSystem fs;
         fs.setFreeSpace(free);
         for (Access access : {Access::ReadWrite, Access::WriteOnly})
@@ -284,6 +291,30 @@ TEST(DryRun, RoomPastTheEndAgainstTheFreeSpace) {
         EXPECT_EQ(run.scripts.size(), 1u) << free;
     }
     EXPECT_TRUE(dir.read("book.tbk") == book);
+}
+
+// Ranges the run reserves again, in part or whole, are counted once: a file
+// it creates has no byte on the disk yet.
+TEST(DryFileSystem, ReservationsThatMeetAreCountedOnce) {
+    TempDir dir;
+    // 200 bytes in all: [0, 50) and [100, 250).
+    for (auto [free, refused] : {std::pair{199u, true}, std::pair{200u, false}}) {
+        testing::FaultyFileSystem fs;
+        fs.setFreeSpace(free);
+        DryFileSystem dry(fs);
+        FileHandle book = dry.create(dir.file("book.tbk"));
+        std::optional<FsFault> fault;
+        try {
+            dry.reserve(book, 100, 100);
+            dry.reserve(book, 150, 100);
+            dry.reserve(book, 0, 50);
+            dry.reserve(book, 120, 30);
+        } catch (const FsFailure& failure) {
+            fault = failure.fault;
+        }
+        EXPECT_EQ(fault, refused ? std::optional{FsFault::NoSpace} : std::nullopt) << free;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "book.tbk"));
 }
 
 TEST(CheckBook, TaggedBookPatchedBookAndMissingBook) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +71,7 @@ Ended runIn(const fs::path& folder, const std::string& program, std::vector<std:
 }
 
 // The check, then the run, in the folder; what went wrong, empty for nothing.
+// With no failure both must say that the run ends silently.
 std::string checkThenRun(const fs::path& folder, const std::string& failure,
                          std::optional<std::uint64_t> fileSizeLimit = {}) {
     const testing::Snapshot before = testing::snapshotOf(folder);
@@ -77,7 +79,12 @@ std::string checkThenRun(const fs::path& folder, const std::string& failure,
     std::string problem;
     if (testing::snapshotOf(folder) != before) problem += "the check changed the folder; ";
     Ended run = runIn(folder, QUILLFADER_PATH, {}, fileSizeLimit);
-    return problem + testing::verdictProblem(check.status, check.output, run.output, failure);
+    if (!failure.empty())
+        return problem + testing::verdictProblem(check.status, check.output, run.output, failure);
+    if (check.status != 0 || check.output.find("The run ends silently.") == std::string::npos)
+        problem += "the check does not say the run ends silently:\n" + check.output;
+    if (run.status != 0) problem += "the run does not end silently:\n" + run.output;
+    return problem;
 }
 
 struct Refusal {
@@ -102,6 +109,27 @@ void writeTwoScripts(const TempDir& dir) {
 std::optional<std::string> shell(const std::string& command) {
     if (std::system((command + " >/dev/null 2>&1").c_str()) == 0) return std::nullopt;
     return "`" + command + "` is refused here";
+}
+
+// A tmpfs of 1 MiB on the folder, holding a book of 64 KiB of data and a
+// 64 KiB hole after it, with a script whose patch reaches 6 pages into the
+// hole; then filled until `freePages` pages are left.
+std::optional<std::string> bookOverAHole(const TempDir& dir, std::uint64_t freePages) {
+    if (::mount("quillfader", dir.path().c_str(), "tmpfs", 0, "size=1m") != 0)
+        return "cannot mount a tmpfs here (not root?)";
+    dir.write("tagged.tbk", testing::taggedBook(65536, {{60000, 30000}}));
+    fs::resize_file(dir.path() / "tagged.tbk", 131072);
+    dir.write(commandName, commandFile("tagged.tbk", 1));
+    struct statvfs st {};
+    if (::statvfs(dir.path().c_str(), &st) != 0 || st.f_frsize != 4096)
+        return "the tmpfs has no 4 KiB pages";
+    if (st.f_bavail < freePages) return "the tmpfs is too small";
+    dir.write("filler", testing::Bytes((st.f_bavail - freePages) * st.f_frsize, 'f'));
+    return std::nullopt;
+}
+
+void unmount(const TempDir& dir) {
+    ::umount2(dir.path().c_str(), MNT_DETACH);
 }
 
 void chmodOrThrow(const fs::path& path, fs::perms perms) {
@@ -228,7 +256,13 @@ INSTANTIATE_TEST_SUITE_P(
                         return "cannot remount the tmpfs read-only";
                     return std::nullopt;
                 },
-                [](const TempDir& dir) { ::umount2(dir.path().c_str(), MNT_DETACH); }},
+                unmount},
+        // The run reserves the range under its writes, which the system
+        // takes only where the hole is: 6 pages, 24576 bytes of 30000.
+        Refusal{"a patch over a hole with room for it", "", false,
+                [](const TempDir& dir) { return bookOverAHole(dir, 7); }, unmount},
+        Refusal{"a patch over a hole without room for it", "Disk full", false,
+                [](const TempDir& dir) { return bookOverAHole(dir, 5); }, unmount},
         Refusal{"a script past the end under a file-size limit", "Disk full", false,
                 [](const TempDir& dir) -> std::optional<std::string> {
                     dir.write("tagged.tbk", testing::taggedBook(64, {{30, 16384}}));

@@ -42,6 +42,9 @@ class OneFileSystem : public FileSystem {
     void askRemove(const std::string&) override {}
     void askLock(FileHandle, Access) override {}
     std::optional<std::uint64_t> freeSpace(const std::string&) override { return std::nullopt; }
+    std::uint64_t unallocatedBytes(FileHandle, std::uint64_t, std::uint64_t size) override {
+        return size;
+    }
     std::optional<std::uint64_t> fileSizeLimit() override { return std::nullopt; }
     PathRules pathRules() const override { return {}; }
     std::optional<char> currentDrive() override { return std::nullopt; }

@@ -9,6 +9,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <vector>
@@ -351,6 +352,57 @@ class PosixFileSystem final : public FileSystem {
         // Root may also fill the blocks kept back from other users.
         std::uint64_t blocks = ::geteuid() == 0 ? st.f_bfree : st.f_bavail;
         return blocks * st.f_frsize;
+    }
+
+    // The holes come from SEEK_HOLE and SEEK_DATA; a file system that keeps
+    // no holes or cannot tell has the whole range counted.
+    std::uint64_t unallocatedBytes(FileHandle handle, std::uint64_t offset,
+                                   std::uint64_t size) override {
+        struct stat st {};
+        if (size == 0 || ::fstat(fd(handle), &st) != 0 || st.st_size < 0) return size;
+        const auto fileEnd = static_cast<std::uint64_t>(st.st_size);
+        const std::uint64_t block =
+            st.st_blksize > 0 ? static_cast<std::uint64_t>(st.st_blksize) : 1;
+        auto seek = [&](std::uint64_t at, int whence) -> std::optional<std::uint64_t> {
+            off_t found = ::lseek(fd(handle), static_cast<off_t>(at), whence);
+            if (found < 0) return std::nullopt;
+            return static_cast<std::uint64_t>(found);
+        };
+        // Blocks missing from a file that tells of no hole: it cannot tell.
+        if (static_cast<std::uint64_t>(st.st_blocks) * 512 < fileEnd &&
+            seek(0, SEEK_HOLE) == fileEnd)
+            return size;
+        const std::uint64_t end = offset + size;
+        const std::uint64_t never = ~std::uint64_t{0};
+        std::uint64_t count = 0;
+        for (std::uint64_t at = offset; at < end;) {
+            // The hole [hole, data) at or after `at`; past the end it never stops.
+            std::uint64_t hole =
+                std::max(at / block * block, (fileEnd + block - 1) / block * block);
+            std::uint64_t data = never;
+            if (at < fileEnd) {
+                auto found = seek(at, SEEK_HOLE);
+                if (!found) return size;  // no SEEK_HOLE here
+                hole = *found;
+                if (hole >= end) break;
+                if (auto next = seek(hole, SEEK_DATA)) {
+                    data = *next;
+                } else if (errno != ENXIO) {
+                    return size;
+                }
+                // The end of the file in the middle of a block of data.
+                if (hole == fileEnd) hole = (fileEnd + block - 1) / block * block;
+            }
+            // The blocks of the hole that the range touches: holes begin and end
+            // on blocks, and a range may begin inside one. Past the end of the
+            // file they begin after the block that holds its last byte.
+            const std::uint64_t from = hole / block * block;
+            const std::uint64_t to =
+                std::min(data, (std::min(data, end) + block - 1) / block * block);
+            if (from < to) count += to - from;
+            at = data;
+        }
+        return count;
     }
 
     std::optional<std::uint64_t> fileSizeLimit() override {

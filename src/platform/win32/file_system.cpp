@@ -364,6 +364,41 @@ class Win32FileSystem final : public FileSystem {
         return available.QuadPart;
     }
 
+    // The range less the allocated ranges the system tells of in it; the
+    // whole range where it cannot tell.
+    std::uint64_t unallocatedBytes(FileHandle handle, std::uint64_t offset,
+                                   std::uint64_t size) override {
+        FILE_ALLOCATED_RANGE_BUFFER asked{};
+        asked.FileOffset.QuadPart = static_cast<LONGLONG>(offset);
+        asked.Length.QuadPart = static_cast<LONGLONG>(size);
+        const std::uint64_t end = offset + size;
+        std::uint64_t allocated = 0;
+        FILE_ALLOCATED_RANGE_BUFFER ranges[64];
+        while (size > 0 && asked.Length.QuadPart > 0) {
+            DWORD got = 0;
+            BOOL done = DeviceIoControl(native(handle), FSCTL_QUERY_ALLOCATED_RANGES, &asked,
+                                        sizeof asked, ranges, sizeof ranges, &got, nullptr);
+            if (!done && GetLastError() != ERROR_MORE_DATA) return size;
+            const DWORD count = got / sizeof ranges[0];
+            for (DWORD i = 0; i < count; ++i) {
+                auto from =
+                    std::max(static_cast<std::uint64_t>(ranges[i].FileOffset.QuadPart), offset);
+                auto to = std::min(static_cast<std::uint64_t>(ranges[i].FileOffset.QuadPart +
+                                                              ranges[i].Length.QuadPart),
+                                   end);
+                if (from < to) allocated += to - from;
+            }
+            if (done || count == 0) break;
+            // The rest of the range, after the last range told.
+            const auto next = static_cast<std::uint64_t>(ranges[count - 1].FileOffset.QuadPart +
+                                                         ranges[count - 1].Length.QuadPart);
+            if (next >= end) break;
+            asked.FileOffset.QuadPart = static_cast<LONGLONG>(next);
+            asked.Length.QuadPart = static_cast<LONGLONG>(end - next);
+        }
+        return size - std::min(allocated, size);
+    }
+
     std::optional<std::uint64_t> fileSizeLimit() override { return std::nullopt; }
 
     std::optional<char> currentDrive() override {
