@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "bench/books.h"
+#include "bench/file.h"
 #include "bench/spawn.h"
 #include "bench/table.h"
 #include "command/command_file.h"
@@ -28,18 +29,20 @@ constexpr const char* usage =
     "usage: quillfader-bench [--dir FOLDER] [--runs N] [--program PATH] [--quick]\n"
     "\n"
     "Patches six generated books with quillfader (standard output to a file, and\n"
-    "on an 80x25 pseudo-terminal), with the floor (handed the ranges to zero, it\n"
-    "does only the reads, writes and flush), with a C program that searches, and\n"
-    "with a Python peer; times the floor's reads alone; checks that all leave the\n"
-    "same bytes, and prints times, ratios to the floor, system calls, bytes read\n"
-    "and peak memory. The runs of each round go in turn, the other way round\n"
+    "on an 80x25 pseudo-terminal), with the floor (handed the ranges to zero and\n"
+    "the writes quillfader made, it does only those reads, writes and the flush;\n"
+    "and once more writing each run of writes in one call), with a C program that\n"
+    "searches, and with a Python peer; times the floor's reads alone; checks that\n"
+    "all leave the same bytes and that the floor makes as many write calls as\n"
+    "quillfader makes on the book, and prints times, ratios to the floor, system\n"
+    "calls, bytes read and peak memory. The runs of each round go in turn, the other way round\n"
     "every other round.\n"
     "\n"
     "  --dir FOLDER    where the books are made (default: the temporary folder);\n"
     "                  a RAM-backed one such as /dev/shm shows the program's own work\n"
     "  --runs N        timed runs of each, of which the median counts (default 5)\n"
     "  --program PATH  the quillfader to measure (default: the one built with this)\n"
-    "  --quick         small books, one run each, only the same-bytes check\n";
+    "  --quick         small books, one run each, only the checks\n";
 
 struct Options {
     fs::path dir = fs::temp_directory_path();
@@ -120,6 +123,7 @@ class Bench {
           original_(folder / "original.tbk"),
           reference_(folder / "reference.tbk"),
           ranges_(folder / "ranges.bin"),
+          writes_(folder / "writes.bin"),
           stdout_(folder / "stdout.txt"),
           run_(folder / "run"),
           book_(run_ / "book.tbk") {}
@@ -127,11 +131,16 @@ class Bench {
     BookRow measure(const BookKind& kind) {
         BookRow row{describe(kind), kind.plan.size, {}, {}};
         int tagged = makeBook(kind, original_.string());
-        // An untimed run to a file sets the bytes, and the floor's ranges.
-        runOnce(ProgramToFile, tagged, row.book);
+        // An untimed run to a file sets the bytes, the floor's ranges and its
+        // writes.
+        fs::remove(writes_);
+        runOnce(ProgramToFile, tagged, row.book, true);
         if (tagged > 0 && sameBytes(original_, reference_))
             throw std::runtime_error(row.book + ": quillfader left the book as it was");
         writeZeroedRanges(original_, reference_, ranges_);
+        if (!fs::exists(writes_)) File(writes_.string(), O_WRONLY | O_CREAT);  // none made
+        bookWrites_ = static_cast<long long>(fs::file_size(writes_) / (3 * sizeof(std::int64_t)));
+        row.bookWrites = bookWrites_;
         auto& runs = row.rounds;
         for (int r = 0; r < options_.runs; ++r)
             for (std::size_t i = 0; i < runnerCount; ++i) {
@@ -147,6 +156,7 @@ class Bench {
         fs::remove(original_);
         fs::remove(reference_);
         fs::remove(ranges_);
+        fs::remove(writes_);
         return row;
     }
 
@@ -158,7 +168,8 @@ class Bench {
     }
 
   private:
-    Measured runOnce(Runner runner, int tagged, const std::string& book) {
+    // With `logWrites`, the writes the program makes to the book go to writes_.
+    Measured runOnce(Runner runner, int tagged, const std::string& book, bool logWrites = false) {
         freshCopy(original_, book_);
         fs::path commandFile = run_ / std::string(quillfader::commandFileName);
         bool program = runner == ProgramToFile || runner == ProgramOnTerminal;
@@ -166,10 +177,21 @@ class Bench {
             quillfader::tools::writeCommandFile(commandFile,
                                                 {"source.tbk", "book.tbk", tagged, ""});
 
-        Launch launch{{}, run_.string(), Output::File, stdout_.string()};
+        Launch launch{{}, run_.string(), Output::File, stdout_.string(), {}};
         if (program) launch.command = {options_.program};
         if (runner == ProgramOnTerminal) launch.output = Output::Terminal;
-        if (runner == Floor) launch.command = {FLOOR_PATH, "book.tbk", ranges_.string()};
+        if (logWrites) {
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            launch.environment = {
+                "LD_PRELOAD=" WRITE_LOG_PATH, "QUILLFADER_WRITE_LOG=" + writes_.string(),
+                "QUILLFADER_WRITE_LOG_BOOK=" + (fs::canonical(run_) / book_.filename()).string(),
+                // The sanitizers' runtime is then not the first library.
+                std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
+        }
+        if (runner == Floor)
+            launch.command = {FLOOR_PATH, "book.tbk", ranges_.string(), writes_.string()};
+        if (runner == FloorFewest)
+            launch.command = {FLOOR_PATH, "--fewest", "book.tbk", ranges_.string()};
         if (runner == ReadAlone) launch.command = {FLOOR_PATH, "--read", "book.tbk"};
         if (runner == SearchingPatcher) launch.command = {SEARCHING_PATCHER_PATH, "book.tbk"};
         if (runner == Peer) launch.command = {python_, PEER_PATH, "book.tbk"};
@@ -179,6 +201,9 @@ class Bench {
             return std::runtime_error(book + ", " + runnerName(runner) + ": " + what);
         };
         if (m.exitStatus != 0) throw fault("exit status " + std::to_string(m.exitStatus));
+        if (runner == Floor && m.writeCalls != bookWrites_)
+            throw fault(std::to_string(m.writeCalls) + " write calls where quillfader made " +
+                        std::to_string(bookWrites_) + " on the book");
         if (program && fs::exists(commandFile))
             throw fault("the command file is still there: the scan did not finish");
         if (runner == ProgramToFile) {
@@ -198,7 +223,8 @@ class Bench {
 
     const Options& options_;
     std::string python_;
-    fs::path original_, reference_, ranges_, stdout_, run_, book_;
+    fs::path original_, reference_, ranges_, writes_, stdout_, run_, book_;
+    long long bookWrites_ = 0;
 };
 
 }  // namespace
@@ -222,7 +248,9 @@ int main(int argc, char** argv) {
             printProcessorTimes(rows);
             printCounts(rows);
         }
-        std::printf("\nEvery run left the bytes that quillfader's run to a file left.\n");
+        std::printf(
+            "\nEvery run left the bytes that quillfader's run to a file left, and the floor\n"
+            "made as many write calls as quillfader made on the book.\n");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quillfader-bench: %s\n", e.what());
         return 1;

@@ -9,10 +9,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "bench/file.h"
 
@@ -25,13 +27,14 @@ constexpr int timeLimitSeconds = 600;
 
 // Between fork and exec: async-signal-safe calls only. The launcher's
 // descriptors 0 to 3 are sources[0] to sources[3].
-[[noreturn]] void becomeLauncher(char* const* argv, const int (&sources)[4]) {
+[[noreturn]] void becomeLauncher(char* const* argv, char* const* environment,
+                                 const int (&sources)[4]) {
     int moved[4];
     for (int i = 0; i < 4; ++i)
         if ((moved[i] = ::fcntl(sources[i], F_DUPFD_CLOEXEC, 10)) < 0) ::_exit(126);
     for (int i = 0; i < 4; ++i)
         if (::dup2(moved[i], i) < 0) ::_exit(126);
-    ::execv(argv[0], argv);
+    ::execve(argv[0], argv, environment);
     ::_exit(127);
 }
 
@@ -71,6 +74,17 @@ Measured spawnMeasured(const Launch& launch) {
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    std::vector<std::string> settings = launch.environment;
+    for (char** setting = environ; *setting; ++setting) {
+        std::string_view name(*setting, std::strcspn(*setting, "="));
+        if (std::none_of(
+                launch.environment.begin(), launch.environment.end(),
+                [&](const std::string& s) { return s.starts_with(std::string(name) + "="); }))
+            settings.emplace_back(*setting);
+    }
+    std::vector<char*> envp;
+    for (auto& setting : settings) envp.push_back(setting.data());
+    envp.push_back(nullptr);
 
     File master, slave, in, out, reportIn, reportOut;
     if (terminal) {
@@ -97,7 +111,7 @@ Measured spawnMeasured(const Launch& launch) {
     int sources[4] = {streamIn.fd(), streamOut.fd(), streamIn.fd(), reportOut.fd()};
 
     pid_t launcher = ::fork();
-    if (launcher == 0) becomeLauncher(argv.data(), sources);
+    if (launcher == 0) becomeLauncher(argv.data(), envp.data(), sources);
     if (launcher < 0) throw systemFailure("cannot start " + words.front());
     for (File* end : {&slave, &in, &out, &reportOut}) end->close();
     if (terminal) drain(master.fd());

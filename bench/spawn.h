@@ -21,7 +21,8 @@ struct Launch {
     std::vector<std::string> command;  // the program's path first
     std::string folder;                // the current directory of the run
     Output output = Output::File;
-    std::string outputFile;  // with Output::File
+    std::string outputFile;                // with Output::File
+    std::vector<std::string> environment;  // "NAME=value", put over the benchmark's own
 };
 
 struct Measured {

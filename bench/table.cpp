@@ -10,6 +10,7 @@ constexpr const char* runnerNames[runnerCount] = {
     "quillfader, standard output to a file",
     "quillfader on an 80x25 pseudo-terminal",
     "floor (bench/floor.c)",
+    "floor, fewest writes (--fewest)",
     "read alone (floor.c --read)",
     "C search (searching_patcher.c)",
     "peer (python3 bench/peer.py)",
@@ -51,9 +52,9 @@ double medianOf(std::vector<double> values) {
 template <class Milliseconds>
 void printRatios(const std::vector<BookRow>& rows, Milliseconds of) {
     int width = bookWidth(rows, 4);
-    std::printf("%-*s  %9s %9s %9s %9s %9s %9s  %10s %10s %10s\n", width, "book", "to a file",
-                "on a pty", "floor", "read", "C search", "peer", "file/floor", "pty/file",
-                "file/peer");
+    std::printf("%-*s  %9s %9s %9s %9s %9s %9s %9s  %10s %10s %10s\n", width, "book", "to a file",
+                "on a pty", "floor", "fewest wr", "read", "C search", "peer", "file/floor",
+                "pty/file", "file/peer");
     for (const auto& row : rows) {
         auto median = [&](Runner r) {
             std::vector<double> values;
@@ -66,11 +67,11 @@ void printRatios(const std::vector<BookRow>& rows, Milliseconds of) {
                 values.push_back(of(row.rounds[a][i]) / of(row.rounds[b][i]));
             return medianOf(values);
         };
-        std::printf("%-*s  %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f  %9.2fx %9.2fx %9.2fx\n", width,
-                    row.book.c_str(), median(ProgramToFile), median(ProgramOnTerminal),
-                    median(Floor), median(ReadAlone), median(SearchingPatcher), median(Peer),
-                    ratio(ProgramToFile, Floor), ratio(ProgramOnTerminal, ProgramToFile),
-                    ratio(ProgramToFile, Peer));
+        std::printf("%-*s  %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f  %9.2fx %9.2fx %9.2fx\n",
+                    width, row.book.c_str(), median(ProgramToFile), median(ProgramOnTerminal),
+                    median(Floor), median(FloorFewest), median(ReadAlone), median(SearchingPatcher),
+                    median(Peer), ratio(ProgramToFile, Floor),
+                    ratio(ProgramOnTerminal, ProgramToFile), ratio(ProgramToFile, Peer));
     }
 }
 
@@ -81,9 +82,13 @@ void printTimes(const std::vector<BookRow>& rows, int runs) {
         runs);
     printRatios(rows, [](const Measured& m) { return ms(m); });
     std::printf(
-        "\nThe floor is handed the ranges to zero and does only the I/O: the book read once\n"
-        "in the program's 64 KiB pieces, the same runs of writes, the flush. The read\n"
-        "alone is its reads. C search does the job with a 16-byte search of its own.\n");
+        "\nThe floor is handed the ranges to zero and the writes quillfader made, and does\n"
+        "only that I/O: the book read once in the program's 64 KiB pieces, the same\n"
+        "writes in the same order (each run of writes in parts from its last page to its\n"
+        "first, so that a kill leaves every script whole, untouched or still tagged),\n"
+        "the flush. file/floor is thus the program's own cost over its I/O. \"fewest wr\"\n"
+        "is the floor writing each run in one call, the least the bytes alone need. The\n"
+        "read alone is its reads. C search does the job with a 16-byte search of its own.\n");
 }
 
 void printProcessorTimes(const std::vector<BookRow>& rows) {
@@ -100,7 +105,8 @@ void printCounts(const std::vector<BookRow>& rows) {
     std::printf("%-*s  %12s %12s %16s %13s\n", width, "book, run", "read calls", "write calls",
                 "bytes read/book", "peak RSS MiB");
     for (const auto& row : rows) {
-        std::printf("%s\n", row.book.c_str());
+        std::printf("%s (%s of quillfader's write calls on the book)\n", row.book.c_str(),
+                    grouped(row.bookWrites).c_str());
         for (std::size_t r = 0; r < runnerCount; ++r) {
             const Measured& m = row.median[r];
             std::printf("  %-*s  %12s %12s %15.3fx %13.1f\n", width - 2, runnerNames[r],
@@ -111,7 +117,9 @@ void printCounts(const std::vector<BookRow>& rows) {
     }
     std::printf(
         "\nCalls and bytes are the kernel's counts for the whole process (syscr, syscw and\n"
-        "rchar of /proc/PID/io), starting it included; the peer maps the book, so its\n"
+        "rchar of /proc/PID/io), starting it included, so quillfader's count holds its\n"
+        "writes to standard output too; the floor's, checked on each run, is the\n"
+        "program's count on the book. The peer maps the book, so its\n"
         "reads of the book are page faults and not counted. Peak RSS is wait4's ru_maxrss.\n");
 }
 

@@ -16,6 +16,7 @@ enum Runner : std::size_t {
     ProgramToFile,
     ProgramOnTerminal,
     Floor,
+    FloorFewest,
     ReadAlone,
     SearchingPatcher,
     Peer,
@@ -31,6 +32,7 @@ struct BookRow {
     // the other, so the machine's load is much the same for all of them.
     std::array<std::vector<Measured>, runnerCount> rounds;
     std::array<Measured, runnerCount> median;  // each runner's run of median time
+    long long bookWrites = 0;                  // quillfader's write calls on the book, as logged
 };
 
 void printTimes(const std::vector<BookRow>& rows, int runs);

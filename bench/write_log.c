@@ -1,0 +1,54 @@
+/* Preloaded into one untimed run of quillfader, it records the writes the
+ * run makes to the book, in order, so that the floor can make the same ones:
+ * for each pwrite on the book, three native 64-bit numbers go to the log,
+ * the count of the book's preads before it, and the offsets from and to.
+ *
+ *   QUILLFADER_WRITE_LOG_BOOK  the book's absolute path, as /proc names it
+ *   QUILLFADER_WRITE_LOG       the log, made or added to
+ */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+/* The program calls these two by these names; they are not its only ones
+ * (pread64 and the like), but the ones its book goes through. */
+static int64_t bookReads;
+
+static int onBook(int fd) {
+    const char* book = getenv("QUILLFADER_WRITE_LOG_BOOK");
+    char link[64], path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, path, sizeof path - 1);
+    if (!book || n < 0) return 0;
+    path[n] = '\0';
+    return strcmp(path, book) == 0;
+}
+
+static void logWrite(off_t offset, size_t count) {
+    const char* log = getenv("QUILLFADER_WRITE_LOG");
+    int fd = log ? open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+    int64_t record[3] = {bookReads, (int64_t)offset, (int64_t)offset + (int64_t)count};
+    /* A log cut short shows as a floor that writes less and fails the count check. */
+    if (fd < 0 || write(fd, record, sizeof record) != (ssize_t)sizeof record) abort();
+    close(fd);
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+    static ssize_t (*real)(int, void*, size_t, off_t);
+    if (!real) *(void**)&real = dlsym(RTLD_NEXT, "pread");
+    if (onBook(fd)) ++bookReads;
+    return real(fd, buffer, count, offset);
+}
+
+ssize_t pwrite(int fd, const void* bytes, size_t count, off_t offset) {
+    static ssize_t (*real)(int, const void*, size_t, off_t);
+    if (!real) *(void**)&real = dlsym(RTLD_NEXT, "pwrite");
+    if (onBook(fd)) logWrite(offset, count);
+    return real(fd, bytes, count, offset);
+}
