@@ -1,19 +1,17 @@
 // The controlling terminal through termios: non-canonical without echo, so
 // keys typed during the run wait unseen, and reads that never wait.
 #include <fcntl.h>
-#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
-#include <cstring>
 #include <string>
 
 #include "platform/posix/interruptible_io.h"
 #include "platform/posix/system_call.h"
 #include "platform/posix/terminal_signals.h"
+#include "platform/posix/utf8_locale.h"
 #include "platform/terminal_devices.h"
 
 namespace quillfader {
@@ -23,8 +21,7 @@ class PosixTerminal : public ByteTerminal {
   public:
     PosixTerminal(posix::FileDescriptor fd, const termios& original)
         : fd_(std::move(fd)), original_(original), current_(original) {
-        const char* codeset = std::setlocale(LC_CTYPE, "") ? ::nl_langinfo(CODESET) : "";
-        utf8_ = std::strcmp(codeset, "UTF-8") == 0;
+        utf8_ = posix::localeTakesUtf8();
         current_.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         current_.c_cc[VMIN] = 0;
         current_.c_cc[VTIME] = 0;
