@@ -13,6 +13,18 @@ function(quillfader_crlf_copy source target)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
 endfunction()
 
+# The terms of the GCC runtime libraries, which every program carries linked
+# in: said in the Debian copyright file and in the Windows zip's licence.
+set(QUILLFADER_GCC_RUNTIME_TERMS
+  "The GCC runtime libraries (libstdc++ and libgcc) are free software; you can
+redistribute them and/or modify them under the terms of the GNU General
+Public License as published by the Free Software Foundation; either version
+3, or (at your option) any later version, with version 3.1 of the GCC
+Runtime Library Exception below.")
+set(QUILLFADER_GCC_RUNTIME_LINKED
+  "The programs are linked with the GCC runtime libraries (libstdc++
+and libgcc, Copyright 1986-2023 Free Software Foundation, Inc.) built in.")
+
 if(WIN32)
   # The checker ships once the build defines it.
   set(QUILLFADER_WINDOWS_PROGRAMS quillfader quillfader-mkbook)
@@ -22,7 +34,25 @@ if(WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt
                  ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY)
   quillfader_crlf_copy(${CMAKE_BINARY_DIR}/packaging/README.txt ${CMAKE_BINARY_DIR}/README.txt)
-  quillfader_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt)
+  # The licence, then the terms of the GCC runtime the programs carry.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+  file(READ ${PROJECT_SOURCE_DIR}/packaging/gcc_runtime_library_exception.txt exception)
+  string(STRIP "${exception}" exception)
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/LICENSE "${licence}
+------------------------------------------------------------------------
+
+${QUILLFADER_GCC_RUNTIME_LINKED}
+
+${QUILLFADER_GCC_RUNTIME_TERMS}
+
+The complete text of version 3 of the GNU General Public License is at
+https://www.gnu.org/licenses/gpl-3.0.txt.
+
+${exception}
+")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/packaging/gcc_runtime_library_exception.txt)
+  quillfader_crlf_copy(${CMAKE_BINARY_DIR}/packaging/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt)
   install(TARGETS ${QUILLFADER_WINDOWS_PROGRAMS} RUNTIME DESTINATION .)
   install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
 else()

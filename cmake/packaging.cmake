@@ -60,12 +60,13 @@ else()
   licence_paragraph("${licence}" licence)
   file(READ ${PROJECT_SOURCE_DIR}/packaging/gcc_runtime_library_exception.txt exception)
   licence_paragraph("${exception}" exception)
+  licence_paragraph("${QUILLFADER_GCC_RUNTIME_LINKED}" linked)
+  licence_paragraph("${QUILLFADER_GCC_RUNTIME_TERMS}" terms)
   set(copyright "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: quillfader
 Upstream-Contact: ${CPACK_PACKAGE_CONTACT}
 License: Expat and GPL-3+ with GCC-exception-3.1
-Comment: The programs are linked with the GCC runtime libraries (libstdc++
- and libgcc, Copyright 1986-2023 Free Software Foundation, Inc.) built in.
+Comment: ${linked}
 
 Files: *
 Copyright: 2026 the quillfader developers
@@ -73,11 +74,7 @@ License: Expat
  ${licence}
 
 License: GPL-3+ with GCC-exception-3.1
- The GCC runtime libraries (libstdc++ and libgcc) are free software; you can
- redistribute them and/or modify them under the terms of the GNU General
- Public License as published by the Free Software Foundation; either version
- 3, or (at your option) any later version, with version 3.1 of the GCC
- Runtime Library Exception below.
+ ${terms}
  .
  On Debian systems, the complete text of version 3 of the GNU General Public
  License is in /usr/share/common-licenses/GPL-3.

@@ -45,7 +45,12 @@ for text in README.txt LICENSE.txt; do
     fail "$text has lines without CR LF"
   [ "$(tail -c 2 "$dir/$text" | od -An -tx1 | tr -d ' ')" == 0d0a ] || fail "$text does not end with CR LF"
 done
-tr -d '\r' <"$dir/LICENSE.txt" | cmp -s - "$source_dir/LICENSE" || fail "LICENSE.txt is not LICENSE"
+# The licence, then the terms of the GCC runtime that the programs carry.
+tr -d '\r' <"$dir/LICENSE.txt" | head -c "$(wc -c <"$source_dir/LICENSE")" |
+  cmp -s - "$source_dir/LICENSE" || fail "LICENSE.txt does not begin with LICENSE"
+for words in "GCC runtime libraries (libstdc++ and libgcc)" "GCC RUNTIME LIBRARY EXCEPTION"; do
+  grep -q -F -e "$words" "$dir/LICENSE.txt" || fail "LICENSE.txt does not give '$words'"
+done
 # The README is for the user of the programs: no build commands, no Markdown,
 # and what it names is what the folder holds.
 readme=$(tr -d '\r' <"$dir/README.txt")
