@@ -1,5 +1,6 @@
 #include "console/stream_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/item_fit.h"
@@ -45,13 +46,25 @@ void StreamWriter::lineBreak() {
 
 void StreamWriter::writeItem(std::string_view item, bool lineEnd) {
     if (!itemFits(nextColumn_, item.size(), width_)) lineBreak();
+    // Most items are bytes that each take one column as they are, and fit
+    // into the piece: copied whole.
+    const bool writtenOut = writtenOut_;
+    if (item.size() <= pieceSize - held_ &&
+        std::none_of(item.begin(), item.end(), [writtenOut](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || (writtenOut && isControlByte(c));
+        })) {
+        std::memcpy(piece_.get() + held_, item.data(), item.size());
+        held_ += item.size();
+        nextColumn_ += static_cast<int>(item.size());
+        if (lineEnd) lineBreak();
+        return;
+    }
     // Held in locals, so that they stay in registers: the piece's bytes may
     // alias any member.
     char* const piece = piece_.get();
     char* const full = piece + pieceSize;
     char* out = piece + held_;
     int column = nextColumn_;
-    const bool writtenOut = writtenOut_;
     auto send = [&](char byte) {
         if (out == full) {
             held_ = pieceSize;

@@ -6,7 +6,7 @@ namespace quillfader {
 
 ScriptPatch ScriptBlanker::blank(std::int64_t marker, int length, const BookBytes& book) {
     std::size_t script = found_++;
-    ScriptPatch patch = blankingOf(marker, length, message_);
+    ScriptPatch patch = blankingOf(marker, length, message_, zeroesLengthWord_);
     if (patch.end() > patch.fillStart) {
         if (!run_.empty() && !run_.canTake(patch.fillStart, book)) flush(script);
         run_.add(script, patch, book);

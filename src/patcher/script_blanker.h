@@ -26,6 +26,7 @@ class ScriptBlanker : public FindHandler {
         : channels_(channels),
           channel_(channel),
           message_(std::move(message)),
+          zeroesLengthWord_(zeroesLengthWord(message_)),
           written_(std::move(written)),
           size_(channels_.extent(channel_).size) {}
 
@@ -46,6 +47,7 @@ class ScriptBlanker : public FindHandler {
     ChannelTable& channels_;
     int channel_;
     const Text message_;
+    const bool zeroesLengthWord_;
     Written written_;
     WriteRun run_;
     std::uint64_t size_;

@@ -26,8 +26,12 @@ bool zeroesLengthWord(const Text& message) {
 }
 
 ScriptPatch blankingOf(std::int64_t marker, int length, const Text& message) {
+    return blankingOf(marker, length, message, zeroesLengthWord(message));
+}
+
+ScriptPatch blankingOf(std::int64_t marker, int length, const Text& message, bool lengthWord) {
     ScriptPatch patch;
-    patch.fillStart = zeroesLengthWord(message) ? marker - 2 : marker;
+    patch.fillStart = lengthWord ? marker - 2 : marker;
     patch.fillEnd = marker + length;
     patch.stampAt = marker;
     if (message.size() <= static_cast<std::size_t>(length))

@@ -31,5 +31,8 @@ bool zeroesLengthWord(const Text& message);
 
 // The stamp refers to `message`.
 ScriptPatch blankingOf(std::int64_t marker, int length, const Text& message);
+// The same with zeroesLengthWord(message) given, for a caller that asks it
+// once for every script.
+ScriptPatch blankingOf(std::int64_t marker, int length, const Text& message, bool zeroesLengthWord);
 
 }  // namespace quillfader
