@@ -411,11 +411,17 @@ TEST(StreamOutput, ControlBytesWrittenOutOnlyWhenTheStreamIsATerminal) {
         // A byte written out takes four columns: "abc" no longer fits.
         screen.writeText(std::string(70, 'z') + "\x01", false);
         screen.writeText("abc", false);
+        // With no byte that sets the column: written out, they take eight
+        // columns, and the w's no longer fit.
+        screen.writeText("", true);
+        screen.writeText("\x7f\x9b", false);
+        screen.writeText(std::string(75, 'w'), false);
         screen.flush();
-        const std::string z(70, 'z');
-        EXPECT_EQ(streams.output,
-                  terminal ? "Book 'b\\x7f\\x9b\\x1b[2J.tbk'\r\nnext" + z + "\\x01\r\nabc"
-                           : "Book 'b\x7f\x9b\x1b[2J.tbk'\r\nnext" + z + "\x01" + "abc")
+        const std::string z(70, 'z'), w(75, 'w');
+        EXPECT_EQ(streams.output, terminal ? "Book 'b\\x7f\\x9b\\x1b[2J.tbk'\r\nnext" + z +
+                                                 "\\x01\r\nabc\r\n\\x7f\\x9b\r\n" + w
+                                           : "Book 'b\x7f\x9b\x1b[2J.tbk'\r\nnext" + z + "\x01" +
+                                                 "abc\r\n\x7f\x9b" + w)
             << terminal;
     }
 }
