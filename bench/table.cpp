@@ -117,10 +117,11 @@ void printCounts(const std::vector<BookRow>& rows) {
     }
     std::printf(
         "\nCalls and bytes are the kernel's counts for the whole process (syscr, syscw and\n"
-        "rchar of /proc/PID/io), starting it included, so quillfader's count holds its\n"
-        "writes to standard output too; the floor's, checked on each run, is the\n"
-        "program's count on the book. The peer maps the book, so its\n"
-        "reads of the book are page faults and not counted. Peak RSS is wait4's ru_maxrss.\n");
+        "rchar of /proc/PID/io), starting it included: quillfader's writes hold those to\n"
+        "standard output too, and the floor's reads its lists. The floor's write calls,\n"
+        "checked on each run, are quillfader's on the book. The peer maps the book, so\n"
+        "its reads of the book are page faults and not counted. Peak RSS is wait4's\n"
+        "ru_maxrss.\n");
 }
 
 }  // namespace quillfader::bench
