@@ -16,8 +16,6 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-/* The program calls these two by these names; they are not its only ones
- * (pread64 and the like), but the ones its book goes through. */
 static int64_t bookReads;
 
 static int onBook(int fd) {
@@ -34,11 +32,12 @@ static void logWrite(off_t offset, size_t count) {
     const char* log = getenv("QUILLFADER_WRITE_LOG");
     int fd = log ? open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
     int64_t record[3] = {bookReads, (int64_t)offset, (int64_t)offset + (int64_t)count};
-    /* A log cut short shows as a floor that writes less and fails the count check. */
+    /* A log that missed a write would hand the floor less to do. */
     if (fd < 0 || write(fd, record, sizeof record) != (ssize_t)sizeof record) abort();
     close(fd);
 }
 
+/* The program's book goes through these two, by these names. */
 ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
     static ssize_t (*real)(int, void*, size_t, off_t);
     if (!real) *(void**)&real = dlsym(RTLD_NEXT, "pread");
