@@ -26,6 +26,7 @@ struct ChildSetup {
     std::optional<int> closedStream{};             // started without this stream
     std::optional<std::uint64_t> fileSizeLimit{};  // in bytes
     std::optional<std::uint64_t> addressSpaceLimit{};  // in bytes
+    bool traced = false;  // held at its exec for the test to trace (stop_after_read.h)
 };
 
 // How the child ended.

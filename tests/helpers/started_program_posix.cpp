@@ -2,6 +2,7 @@
 // its end of file tells the parent that the exec happened; a child that
 // fails before then writes where and why instead.
 #include <fcntl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +24,7 @@ struct ChildFault {
     int error;
 };
 
-const char* const steps[] = {"chdir", "dup2", "setrlimit", "exec"};
+const char* const steps[] = {"chdir", "dup2", "setrlimit", "exec", "ptrace"};
 
 [[noreturn]] void failInChild(int gate, int step) {
     ChildFault fault{step, errno};
@@ -77,6 +78,8 @@ StartedProgram::StartedProgram(const std::vector<std::string>& arguments, const 
             rlimit limit{*setup.addressSpaceLimit, *setup.addressSpaceLimit};
             if (::setrlimit(RLIMIT_AS, &limit) != 0) failInChild(gate[1], 2);
         }
+        if (setup.traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            failInChild(gate[1], 4);
         ::execv(argv[0], argv.data());
         failInChild(gate[1], 3);
     }
