@@ -24,7 +24,7 @@ void ScriptBlanker::writeQueued() {
 void ScriptBlanker::flush(std::size_t complete) {
     std::size_t unwritten = complete - reported_;
     try {
-        const FileExtent book = channels_.extent(channel_);
+        const FileExtent& book = bookExtent();
         // A book cut short under the run would be grown back by the run's
         // bytes, the old ones between scripts among them, and by holes.
         if (book.size < std::min(size_, static_cast<std::uint64_t>(run_.end())))
@@ -38,8 +38,19 @@ void ScriptBlanker::flush(std::size_t complete) {
         throw;
     }
     size_ = std::max(size_, static_cast<std::uint64_t>(run_.end()));
+    extent_.size = std::max(extent_.size, size_);
     run_.clear();
     reportUpTo(complete);
+}
+
+// A cut that comes after the ask is seen at the next piece's: until then the
+// writes from this piece may still go out past the new end.
+const FileExtent& ScriptBlanker::bookExtent() {
+    if (extentPiece_ != run_.heldEnd()) {
+        extent_ = channels_.extent(channel_);
+        extentPiece_ = run_.heldEnd();
+    }
+    return extent_;
 }
 
 void ScriptBlanker::reserveRoom(const FileExtent& book) {

@@ -40,6 +40,9 @@ class ScriptBlanker : public FindHandler {
     // the book no longer reaches as far as the run knew it, 61 when the run
     // would end past the file-size limit.
     void flush(std::size_t complete);
+    // The book's extent, asked of the system once for each piece the scan
+    // reads: before the first run of writes from that piece.
+    const FileExtent& bookExtent();
     // Room on the disk for the run's holes and for what it adds past the end.
     void reserveRoom(const FileExtent& book);
     void reportUpTo(std::size_t scripts);
@@ -51,6 +54,8 @@ class ScriptBlanker : public FindHandler {
     Written written_;
     WriteRun run_;
     std::uint64_t size_;
+    FileExtent extent_;
+    std::optional<std::int64_t> extentPiece_;  // the heldEnd() it was asked for
     // The file-size limit, asked once at the first write.
     std::optional<std::uint64_t> sizeLimit_;
     std::size_t found_ = 0;

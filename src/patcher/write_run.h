@@ -33,6 +33,9 @@ class WriteRun {
     std::int64_t end() const { return end_; }
     // The script of the run's first patch.
     std::size_t firstScript() const { return scripts_.front().number; }
+    // Where the bytes that the scan held for the run's first patch end: one
+    // place for each piece it reads.
+    std::int64_t heldEnd() const { return held_.end(); }
 
     // Whether a patch from `offset` may follow: not in front of the run's end,
     // less than a page after it, with the bytes between held in `book`.
