@@ -8,6 +8,10 @@
 #include <cpuid.h>
 #include <immintrin.h>
 #define QUILLFADER_X86_64 1
+#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define QUILLFADER_GLIBC_CPU_FEATURES 1
+#endif
 #endif
 
 namespace quillfader {
@@ -135,11 +139,23 @@ __attribute__((target("avx512f,avx512bw"))) const std::uint8_t* findAvx512(
 
 // What the processor and the system offer, asked when the first search
 // runs: the compiler's own check asks a dozen questions of the processor at
-// start-up, each of them slow in a virtual machine.
+// start-up, each of them slow in a virtual machine. The GNU C library has
+// asked them already and keeps the answers.
 struct VectorWidths {
     bool avx2 = false;
     bool avx512 = false;  // its byte compares (AVX-512BW) too
 };
+
+#if QUILLFADER_GLIBC_CPU_FEATURES
+
+VectorWidths vectorWidths() {
+    VectorWidths widths;
+    widths.avx2 = CPU_FEATURE_ACTIVE(AVX2);
+    widths.avx512 = widths.avx2 && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW);
+    return widths;
+}
+
+#else
 
 __attribute__((target("xsave"))) VectorWidths vectorWidths() {
     VectorWidths widths;
@@ -155,6 +171,8 @@ __attribute__((target("xsave"))) VectorWidths vectorWidths() {
     widths.avx512 = widths.avx2 && (saved & zmm) == zmm && (b & bit_AVX512F) && (b & bit_AVX512BW);
     return widths;
 }
+
+#endif
 
 #endif
 
