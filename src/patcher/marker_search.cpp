@@ -18,10 +18,12 @@ namespace quillfader {
 namespace {
 
 constexpr auto markerLength = static_cast<std::ptrdiff_t>(tagMarkerLength);
-// The marker's bytes that pick the places to compare in full: its first,
-// its third and its last.
-constexpr std::ptrdiff_t third = 2;
 constexpr std::ptrdiff_t last = markerLength - 1;
+// The two of the marker's bytes that pick the places the vector searches
+// compare in full: its "F" and its "z", neither of them the "-" that whole
+// books may be filled with, and both rare in text.
+constexpr std::ptrdiff_t pickA = 4;
+constexpr std::ptrdiff_t pickB = 7;
 
 bool markerAt(const std::uint8_t* at, const std::uint8_t* marker) {
     return std::memcmp(at, marker, markerLength) == 0;
@@ -57,29 +59,24 @@ const std::uint8_t* confirmed(const std::uint8_t* at, std::uint64_t candidates,
     return nullptr;
 }
 
-// Sixteen places, by their first, third and last bytes; SSE2 is part of
-// every x86-64 processor.
-std::uint64_t sse2Candidates(const std::uint8_t* at, __m128i first, __m128i thirdByte,
-                             __m128i lastByte) {
+// Sixteen places, by their two picked bytes; SSE2 is part of every x86-64
+// processor.
+std::uint64_t sse2Candidates(const std::uint8_t* at, __m128i a, __m128i b) {
     auto load = [](const std::uint8_t* p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     };
-    __m128i hits =
-        _mm_and_si128(_mm_cmpeq_epi8(load(at), first), _mm_cmpeq_epi8(load(at + third), thirdByte));
-    hits = _mm_and_si128(hits, _mm_cmpeq_epi8(load(at + last), lastByte));
-    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(load(at + pickA), a), _mm_cmpeq_epi8(load(at + pickB), b))));
 }
 
 const std::uint8_t* findSse2(const std::uint8_t* from, const std::uint8_t* end,
                              const std::uint8_t* marker) {
-    const __m128i first = _mm_set1_epi8(static_cast<char>(marker[0]));
-    const __m128i thirdByte = _mm_set1_epi8(static_cast<char>(marker[third]));
-    const __m128i lastByte = _mm_set1_epi8(static_cast<char>(marker[last]));
+    const __m128i a = _mm_set1_epi8(static_cast<char>(marker[pickA]));
+    const __m128i b = _mm_set1_epi8(static_cast<char>(marker[pickB]));
     for (; end - from >= sse2Step + last; from += sse2Step) {
-        std::uint64_t candidates = sse2Candidates(from, first, thirdByte, lastByte) |
-                                   sse2Candidates(from + 16, first, thirdByte, lastByte) << 16 |
-                                   sse2Candidates(from + 32, first, thirdByte, lastByte) << 32 |
-                                   sse2Candidates(from + 48, first, thirdByte, lastByte) << 48;
+        std::uint64_t candidates =
+            sse2Candidates(from, a, b) | sse2Candidates(from + 16, a, b) << 16 |
+            sse2Candidates(from + 32, a, b) << 32 | sse2Candidates(from + 48, a, b) << 48;
         if (candidates)
             if (const std::uint8_t* found = confirmed(from, candidates, marker)) return found;
     }
@@ -88,25 +85,21 @@ const std::uint8_t* findSse2(const std::uint8_t* from, const std::uint8_t* end,
 
 // Thirty-two places, on processors that have AVX2.
 __attribute__((target("avx2"), always_inline)) inline std::uint64_t avx2Candidates(
-    const std::uint8_t* at, __m256i first, __m256i thirdByte, __m256i lastByte) {
-    const auto* p = reinterpret_cast<const __m256i*>(at);
-    const auto* q = reinterpret_cast<const __m256i*>(at + third);
-    const auto* r = reinterpret_cast<const __m256i*>(at + last);
-    __m256i hits = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(p), first),
-                                    _mm256_cmpeq_epi8(_mm256_loadu_si256(q), thirdByte));
-    hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(_mm256_loadu_si256(r), lastByte));
-    return static_cast<unsigned>(_mm256_movemask_epi8(hits));
+    const std::uint8_t* at, __m256i a, __m256i b) {
+    const auto* p = reinterpret_cast<const __m256i*>(at + pickA);
+    const auto* q = reinterpret_cast<const __m256i*>(at + pickB);
+    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(p), a), _mm256_cmpeq_epi8(_mm256_loadu_si256(q), b))));
 }
 
 __attribute__((target("avx2"))) const std::uint8_t* findAvx2(const std::uint8_t* from,
                                                              const std::uint8_t* end,
                                                              const std::uint8_t* marker) {
-    const __m256i first = _mm256_set1_epi8(static_cast<char>(marker[0]));
-    const __m256i thirdByte = _mm256_set1_epi8(static_cast<char>(marker[third]));
-    const __m256i lastByte = _mm256_set1_epi8(static_cast<char>(marker[last]));
+    const __m256i a = _mm256_set1_epi8(static_cast<char>(marker[pickA]));
+    const __m256i b = _mm256_set1_epi8(static_cast<char>(marker[pickB]));
     for (; end - from >= avx2Step + last; from += avx2Step) {
-        std::uint64_t candidates = avx2Candidates(from, first, thirdByte, lastByte) |
-                                   avx2Candidates(from + 32, first, thirdByte, lastByte) << 32;
+        std::uint64_t candidates = avx2Candidates(from, a, b) | avx2Candidates(from + 32, a, b)
+                                                                    << 32;
         if (candidates)
             if (const std::uint8_t* found = confirmed(from, candidates, marker)) return found;
     }
@@ -115,20 +108,18 @@ __attribute__((target("avx2"))) const std::uint8_t* findAvx2(const std::uint8_t*
 
 // Sixty-four places, on processors that compare bytes in AVX-512 registers.
 __attribute__((target("avx512f,avx512bw"), always_inline)) inline std::uint64_t avx512Candidates(
-    const std::uint8_t* at, __m512i first, __m512i thirdByte, __m512i lastByte) {
-    __mmask64 hits = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), first);
-    hits = _mm512_mask_cmpeq_epi8_mask(hits, _mm512_loadu_si512(at + third), thirdByte);
-    return _mm512_mask_cmpeq_epi8_mask(hits, _mm512_loadu_si512(at + last), lastByte);
+    const std::uint8_t* at, __m512i a, __m512i b) {
+    return _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + pickA), a),
+                                       _mm512_loadu_si512(at + pickB), b);
 }
 
 __attribute__((target("avx512f,avx512bw"))) const std::uint8_t* findAvx512(
     const std::uint8_t* from, const std::uint8_t* end, const std::uint8_t* marker) {
-    const __m512i first = _mm512_set1_epi8(static_cast<char>(marker[0]));
-    const __m512i thirdByte = _mm512_set1_epi8(static_cast<char>(marker[third]));
-    const __m512i lastByte = _mm512_set1_epi8(static_cast<char>(marker[last]));
+    const __m512i a = _mm512_set1_epi8(static_cast<char>(marker[pickA]));
+    const __m512i b = _mm512_set1_epi8(static_cast<char>(marker[pickB]));
     for (; end - from >= avx512Step + last; from += avx512Step) {
-        std::uint64_t low = avx512Candidates(from, first, thirdByte, lastByte);
-        std::uint64_t high = avx512Candidates(from + 64, first, thirdByte, lastByte);
+        std::uint64_t low = avx512Candidates(from, a, b);
+        std::uint64_t high = avx512Candidates(from + 64, a, b);
         if (low | high) {
             if (const std::uint8_t* found = confirmed(from, low, marker)) return found;
             if (const std::uint8_t* found = confirmed(from + 64, high, marker)) return found;
