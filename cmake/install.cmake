@@ -34,10 +34,13 @@ if(WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt
                  ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY)
   quillfader_crlf_copy(${CMAKE_BINARY_DIR}/packaging/README.txt ${CMAKE_BINARY_DIR}/README.txt)
-  # The licence, then the terms of the GCC runtime the programs carry.
+  # The licence, then the terms of the GCC runtime and of winpthreads, which
+  # the statically linked programs carry.
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
   file(READ ${PROJECT_SOURCE_DIR}/packaging/gcc_runtime_library_exception.txt exception)
   string(STRIP "${exception}" exception)
+  file(READ ${PROJECT_SOURCE_DIR}/packaging/windows/winpthreads_licence.txt winpthreads)
+  string(STRIP "${winpthreads}" winpthreads)
   file(WRITE ${CMAKE_BINARY_DIR}/packaging/LICENSE "${licence}
 ------------------------------------------------------------------------
 
@@ -49,9 +52,13 @@ The complete text of version 3 of the GNU General Public License is at
 https://www.gnu.org/licenses/gpl-3.0.txt.
 
 ${exception}
+------------------------------------------------------------------------
+
+${winpthreads}
 ")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/packaging/gcc_runtime_library_exception.txt)
+    ${PROJECT_SOURCE_DIR}/packaging/gcc_runtime_library_exception.txt
+    ${PROJECT_SOURCE_DIR}/packaging/windows/winpthreads_licence.txt)
   quillfader_crlf_copy(${CMAKE_BINARY_DIR}/packaging/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt)
   install(TARGETS ${QUILLFADER_WINDOWS_PROGRAMS} RUNTIME DESTINATION .)
   install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)

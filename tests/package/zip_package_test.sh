@@ -45,10 +45,12 @@ for text in README.txt LICENSE.txt; do
     fail "$text has lines without CR LF"
   [ "$(tail -c 2 "$dir/$text" | od -An -tx1 | tr -d ' ')" == 0d0a ] || fail "$text does not end with CR LF"
 done
-# The licence, then the terms of the GCC runtime that the programs carry.
+# The licence, then the terms of the GCC runtime and winpthreads that the
+# programs carry.
 tr -d '\r' <"$dir/LICENSE.txt" | head -c "$(wc -c <"$source_dir/LICENSE")" |
   cmp -s - "$source_dir/LICENSE" || fail "LICENSE.txt does not begin with LICENSE"
-for words in "GCC runtime libraries (libstdc++ and libgcc)" "GCC RUNTIME LIBRARY EXCEPTION"; do
+for words in "GCC runtime libraries (libstdc++ and libgcc)" "GCC RUNTIME LIBRARY EXCEPTION" \
+  "Copyright (c) 2011-2016 mingw-w64 project" "Copyright (c) 2010 Lockless Inc."; do
   grep -q -F -e "$words" "$dir/LICENSE.txt" || fail "LICENSE.txt does not give '$words'"
 done
 # The README is for the user of the programs: no build commands, no Markdown,
