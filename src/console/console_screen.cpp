@@ -38,6 +38,13 @@ void ConsoleScreen::writeCount(std::int32_t count, bool lineEnd) {
     write(std::string_view(bytes, putPrintedNumber(bytes, count)), lineEnd);
 }
 
+void ConsoleScreen::writeCountLine(std::int32_t count, std::string_view between, const Text& last) {
+    if (stream_) return stream_->writeCountLine(count, between, last);
+    writeCount(count, false);
+    write(between, false);
+    write(last, true);
+}
+
 void ConsoleScreen::write(std::string_view item, bool lineEnd) {
     if (stream_) {
         stream_->writeItem(item, lineEnd);

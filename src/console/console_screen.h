@@ -32,6 +32,10 @@ class ConsoleScreen {
     void moveCursor(int row, int column, Where where = Where::current());
     void writeText(const Text& text, bool lineEnd);
     void writeCount(std::int32_t count, bool lineEnd);
+    // writeCount(count, false), writeText(between, false) and
+    // writeText(last, true) in one call, for the progress line: it runs once
+    // for every script patched.
+    void writeCountLine(std::int32_t count, std::string_view between, const Text& last);
     // Sends what is held back: the stream's bytes and the frame not yet
     // drawn. Every key wait and the end of the run do so.
     void flush();

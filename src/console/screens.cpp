@@ -20,9 +20,7 @@ void showTitleScreen(ConsoleScreen& screen) {
 
 void showProgressLine(ConsoleScreen& screen, std::int32_t modified, const Text& taggedObjs) {
     screen.moveCursor(12, 13);
-    screen.writeCount(modified, false);
-    screen.writeText(" / ", false);
-    screen.writeText(taggedObjs, true);
+    screen.writeCountLine(modified, " / ", taggedObjs);
 }
 
 void showErrorScreen(ConsoleScreen& screen, KeySource& keys, const Text& errorText) {

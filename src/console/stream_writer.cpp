@@ -19,6 +19,13 @@ constexpr bool movesTheColumn(char c) {
     return c >= '\t' && c <= '\r';
 }
 
+// Whether the item's bytes each take one column as they are.
+bool plain(std::string_view item, bool writtenOut) {
+    return std::none_of(item.begin(), item.end(), [writtenOut](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || (writtenOut && isControlByte(c));
+    });
+}
+
 }  // namespace
 
 StreamWriter::StreamWriter(StandardStreams& streams, int width, bool toATerminal)
@@ -46,13 +53,9 @@ void StreamWriter::lineBreak() {
 
 void StreamWriter::writeItem(std::string_view item, bool lineEnd) {
     if (!itemFits(nextColumn_, item.size(), width_)) lineBreak();
-    // Most items are bytes that each take one column as they are, and fit
-    // into the piece: copied whole.
+    // Most items are plain bytes that fit into the piece: copied whole.
     const bool writtenOut = writtenOut_;
-    if (item.size() <= pieceSize - held_ &&
-        std::none_of(item.begin(), item.end(), [writtenOut](char c) {
-            return static_cast<unsigned char>(c) < 0x20 || (writtenOut && isControlByte(c));
-        })) {
+    if (item.size() <= pieceSize - held_ && plain(item, writtenOut)) {
         std::memcpy(piece_.get() + held_, item.data(), item.size());
         held_ += item.size();
         nextColumn_ += static_cast<int>(item.size());
@@ -124,6 +127,32 @@ void StreamWriter::writeCount(std::int32_t count, bool lineEnd) {
     held_ = static_cast<std::size_t>(end - piece_.get());
     nextColumn_ += static_cast<int>(size);
     if (lineEnd) lineBreak();
+}
+
+void StreamWriter::writeCountLine(std::int32_t count, std::string_view between,
+                                  std::string_view last) {
+    // A line of its own that fits on its row and into the piece, of plain
+    // bytes, as every progress line is: made in the piece in one go.
+    if (nextColumn_ == 1 &&
+        printedNumberRoom + between.size() + last.size() + 2 <= pieceSize - held_ &&
+        plain(between, writtenOut_) && plain(last, writtenOut_)) {
+        char* const start = piece_.get() + held_;
+        char* end = putPrintedNumber(start, count);
+        const int betweenColumn = 1 + static_cast<int>(end - start);
+        const int lastColumn = betweenColumn + static_cast<int>(between.size());
+        if (itemFits(betweenColumn, between.size(), width_) &&
+            itemFits(lastColumn, last.size(), width_)) {
+            end = std::copy(between.begin(), between.end(), end);
+            end = std::copy(last.begin(), last.end(), end);
+            *end++ = '\r';
+            *end++ = '\n';
+            held_ = static_cast<std::size_t>(end - piece_.get());
+            return;
+        }
+    }
+    writeCount(count, false);
+    writeItem(between, false);
+    writeItem(last, true);
 }
 
 void StreamWriter::flush() {

@@ -26,6 +26,9 @@ class StreamWriter {
     // As writeItem of the count's printed number, written straight into the
     // piece: it runs once for every script patched.
     void writeCount(std::int32_t count, bool lineEnd);
+    // As writeCount(count, false), writeItem(between, false) and
+    // writeItem(last, true), in one call: the progress line.
+    void writeCountLine(std::int32_t count, std::string_view between, std::string_view last);
     // Sends the bytes held back.
     void flush();
 

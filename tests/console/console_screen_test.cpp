@@ -476,6 +476,62 @@ TEST(StreamOutput, ACountAsItsPrintedText) {
     }
 }
 
+// The progress line's one call writes what its three items written one by
+// one write: on a line of its own, after text that leaves it no room, across
+// the end of a piece, and with bytes that a terminal stream writes out.
+TEST(StreamOutput, ACountLineAsItsThreeItems) {
+    struct Case {
+        std::size_t line;    // a whole line written first, ended: 0 for none
+        std::size_t before;  // bytes then on the count's line
+        std::string between;
+        std::string last;
+        bool toATerminal;
+    };
+    const std::size_t toPieceEnd = 64 * 1024 - 2;
+    const std::string tagged = numberText(2147483647);
+    const Case cases[] = {
+        {0, 0, " / ", tagged, false},
+        {0, 0, " / ", tagged, true},
+        {0, 60, " / ", tagged, false},
+        {0, 75, " / ", tagged, false},
+        {0, 79, " / ", tagged, true},
+        {0, 0, " / ", std::string(70, 'x'), false},
+        {0, 0, " / \x1b[2J", tagged, true},
+        {0, 0, " / ", "\x01\x7f", true},
+        {0, 0, " / ", "\r\n", false},
+        {toPieceEnd - 3, 0, " / ", tagged, false},
+        {toPieceEnd - 20, 0, " / ", tagged, false},
+        {toPieceEnd - 26, 0, " / ", tagged, false},
+        {toPieceEnd - 60, 0, " / ", tagged, false},
+    };
+    for (const Case& c : cases) {
+        std::string out[2];
+        for (bool oneCall : {false, true}) {
+            testing::FakeStreams streams;
+            streams.outputTerminal = c.toATerminal;
+            testing::FakeClock clock;
+            ConsoleScreen screen(nullptr, streams, clock);
+            screen.openConsole();
+            if (c.line > 0) screen.writeText(std::string(c.line, 'l'), true);
+            screen.writeText(std::string(c.before, 'b'), false);
+            for (std::int32_t count : {7, -123456, 2147483647}) {
+                if (oneCall) {
+                    screen.writeCountLine(count, c.between, c.last);
+                } else {
+                    screen.writeCount(count, false);
+                    screen.writeText(c.between, false);
+                    screen.writeText(c.last, true);
+                }
+            }
+            screen.flush();
+            out[oneCall] = streams.output;
+        }
+        EXPECT_TRUE(out[1] == out[0])
+            << c.line << " " << c.before << " " << c.last.size() << " " << c.toATerminal;
+        EXPECT_GT(out[1].size(), c.line + c.before + 3 * (c.between.size() + c.last.size()));
+    }
+}
+
 TEST(StreamInput, OneByteACheckThenTheEnd) {
     testing::FakeStreams streams;
     streams.outputTerminal = true;
