@@ -38,11 +38,15 @@ void ConsoleScreen::writeCount(std::int32_t count, bool lineEnd) {
     write(std::string_view(bytes, putPrintedNumber(bytes, count)), lineEnd);
 }
 
+// On the screen the line is shown once it is whole: one look at the clock
+// for the line, and no frame of half a line.
 void ConsoleScreen::writeCountLine(std::int32_t count, std::string_view between, const Text& last) {
     if (stream_) return stream_->writeCountLine(count, between, last);
-    writeCount(count, false);
-    write(between, false);
-    write(last, true);
+    char bytes[printedNumberRoom];
+    model_.writeItem(std::string_view(bytes, putPrintedNumber(bytes, count)), false);
+    model_.writeItem(between, false);
+    model_.writeItem(last, true);
+    present();
 }
 
 void ConsoleScreen::write(std::string_view item, bool lineEnd) {

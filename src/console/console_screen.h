@@ -34,7 +34,7 @@ class ConsoleScreen {
     void writeCount(std::int32_t count, bool lineEnd);
     // writeCount(count, false), writeText(between, false) and
     // writeText(last, true) in one call, for the progress line: it runs once
-    // for every script patched.
+    // for every script patched. On the screen the whole line is one change.
     void writeCountLine(std::int32_t count, std::string_view between, const Text& last);
     // Sends what is held back: the stream's bytes and the frame not yet
     // drawn. Every key wait and the end of the run do so.

@@ -269,6 +269,26 @@ TEST_F(ScreenTest, TitleScreenAndProgressLine) {
     at(13, 1);
 }
 
+// However slow the machine, no frame shows half a progress line: each line
+// is one change of the screen, drawn whole.
+TEST_F(ScreenTest, EachProgressLineIsDrawnWhole) {
+    showTitleScreen(screen);
+    screen.flush();
+    // Every look at the clock is a frame later than the one before.
+    clock.time += std::chrono::seconds(1);
+    clock.step = std::chrono::seconds(1);
+    for (int i : {9, 10, 123456}) {
+        const int draws = terminal.draws;
+        showProgressLine(screen, i, numberText(123456));
+        EXPECT_EQ(terminal.draws, draws + 1) << i;
+        std::string text;
+        for (int c = 13; c <= 36; ++c)
+            text += static_cast<char>(terminal.shown[(12 - 1) * 80 + c - 1].code);
+        const std::string line = printedNumberText(i) + " /  123456";
+        EXPECT_EQ(text, line + std::string(24 - line.size(), ' ')) << i;
+    }
+}
+
 TEST_F(ScreenTest, KeyWaitSleepsBetweenEmptyPolls) {
     showErrorScreen(screen, keys, "x");
     EXPECT_EQ(terminal.waits, 1);

@@ -8,7 +8,12 @@ namespace quillfader::testing {
 class FakeClock : public MonotonicClock {
   public:
     std::chrono::milliseconds time{1000};
-    std::chrono::milliseconds now() override { return time; }
+    std::chrono::milliseconds step{0};  // how far each reading moves it on
+    std::chrono::milliseconds now() override {
+        const auto read = time;
+        time += step;
+        return read;
+    }
 };
 
 }  // namespace quillfader::testing
