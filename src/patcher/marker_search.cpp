@@ -117,6 +117,17 @@ __attribute__((target("avx512f,avx512bw"))) const std::uint8_t* findAvx512(
     const std::uint8_t* from, const std::uint8_t* end, const std::uint8_t* marker) {
     const __m512i a = _mm512_set1_epi8(static_cast<char>(marker[pickA]));
     const __m512i b = _mm512_set1_epi8(static_cast<char>(marker[pickB]));
+    // A load that spans two cache lines costs a tenth of the pace: one
+    // shorter step first puts the loads of the first picked bytes on lines.
+    constexpr std::uintptr_t line = sizeof(__m512i);
+    if (end - from >= static_cast<std::ptrdiff_t>(line) + avx512Step + last) {
+        const std::uintptr_t ahead =
+            (line - (reinterpret_cast<std::uintptr_t>(from) + pickA) % line) % line;
+        const std::uint64_t places =
+            avx512Candidates(from, a, b) & ((std::uint64_t{1} << ahead) - 1);
+        if (const std::uint8_t* found = confirmed(from, places, marker)) return found;
+        from += ahead;
+    }
     for (; end - from >= avx512Step + last; from += avx512Step) {
         std::uint64_t low = avx512Candidates(from, a, b);
         std::uint64_t high = avx512Candidates(from + 64, a, b);

@@ -19,9 +19,10 @@ const std::uint8_t* naive(const std::uint8_t* from, const std::uint8_t* end,
     return found == end ? nullptr : found;
 }
 
-// The widest step of any way of searching (two AVX-512 vectors) and the
-// reach of its last load.
-constexpr std::size_t widestStep = 128 + tagMarkerLength - 1;
+// The widest reach of any way of searching before its wide steps: the step
+// that brings the AVX-512 loads onto cache lines, then two of its vectors,
+// and the reach of the last load.
+constexpr std::size_t widestStep = 64 + 128 + tagMarkerLength - 1;
 
 // Every way of searching against the naive one, over the whole of a buffer
 // and from every start near its ends (the buffer starts on a cache line), so
