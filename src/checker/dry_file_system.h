@@ -48,6 +48,7 @@ class DryFileSystem : public ForwardingFileSystem {
                         std::span<const std::uint8_t> bytes) override;
     void sync(FileHandle) override {}
     FileExtent extent(FileHandle handle) override;
+    std::uint64_t size(FileHandle handle) override { return extent(handle).size; }
     // The room the run sets aside, added up against the free space: the bytes
     // the system has not yet given the file, those the run reserved before
     // counted once.

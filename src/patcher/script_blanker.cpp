@@ -47,7 +47,7 @@ void ScriptBlanker::flush(std::size_t complete) {
 // writes from this piece may still go out past the new end.
 const FileExtent& ScriptBlanker::bookExtent() {
     if (extentPiece_ != run_.heldEnd()) {
-        extent_ = channels_.extent(channel_);
+        extent_.size = channels_.size(channel_);
         extentPiece_ = run_.heldEnd();
     }
     return extent_;

@@ -21,14 +21,15 @@ class ScriptBlanker : public FindHandler {
     // its run leaves whole are still reported, and no other.
     using Written = std::function<void()>;
 
-    // The channel is open: the book's size is taken from it here.
+    // The channel is open: the book's extent is taken from it here.
     ScriptBlanker(ChannelTable& channels, int channel, Text message, Written written)
         : channels_(channels),
           channel_(channel),
           message_(std::move(message)),
           zeroesLengthWord_(zeroesLengthWord(message_)),
           written_(std::move(written)),
-          size_(channels_.extent(channel_).size) {}
+          extent_(channels_.extent(channel_)),
+          size_(extent_.size) {}
 
     ScriptPatch blank(std::int64_t marker, int length, const BookBytes& book) override;
     void writeQueued() override;
@@ -40,8 +41,11 @@ class ScriptBlanker : public FindHandler {
     // the book no longer reaches as far as the run knew it, 61 when the run
     // would end past the file-size limit.
     void flush(std::size_t complete);
-    // The book's extent, asked of the system once for each piece the scan
-    // reads: before the first run of writes from that piece.
+    // The book's extent: its size asked of the system once for each piece
+    // the scan reads, before the first run of writes from that piece.
+    // Whether it may have holes is known from the start: only another
+    // process could make one, and a write into it on a full disk fails as
+    // any other write does.
     const FileExtent& bookExtent();
     // Room on the disk for the run's holes and for what it adds past the end.
     void reserveRoom(const FileExtent& book);
@@ -53,8 +57,8 @@ class ScriptBlanker : public FindHandler {
     const bool zeroesLengthWord_;
     Written written_;
     WriteRun run_;
-    std::uint64_t size_;
     FileExtent extent_;
+    std::uint64_t size_;
     std::optional<std::int64_t> extentPiece_;  // the heldEnd() it was asked for
     // The file-size limit, asked once at the first write.
     std::optional<std::uint64_t> sizeLimit_;

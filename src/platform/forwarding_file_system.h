@@ -25,6 +25,7 @@ class ForwardingFileSystem : public FileSystem {
     }
     void sync(FileHandle handle) override { inner_.sync(handle); }
     FileExtent extent(FileHandle handle) override { return inner_.extent(handle); }
+    std::uint64_t size(FileHandle handle) override { return inner_.size(handle); }
     void reserve(FileHandle handle, std::uint64_t offset, std::uint64_t size) override {
         inner_.reserve(handle, offset, size);
     }

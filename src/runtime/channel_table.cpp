@@ -273,6 +273,11 @@ FileExtent ChannelTable::extent(int number, Where where) {
     return callFileSystem([&] { return fs_.extent(ch.handle); }, where);
 }
 
+std::uint64_t ChannelTable::size(int number, Where where) {
+    Channel& ch = byteChannel(number, where);
+    return callFileSystem([&] { return fs_.size(ch.handle); }, where);
+}
+
 void ChannelTable::reserve(int number, std::int64_t offset, std::int64_t size, Where where) {
     Channel& ch = byteChannel(number, where);
     callFileSystem(

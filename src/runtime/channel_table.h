@@ -66,6 +66,7 @@ class ChannelTable {
     // Forces the channel's written bytes onto the disk.
     void sync(int number, Where where = Where::current());
     FileExtent extent(int number, Where where = Where::current());
+    std::uint64_t size(int number, Where where = Where::current());
     // Room on the disk for the bytes from the 0-based offset; error 61 when
     // there is none.
     void reserve(int number, std::int64_t offset, std::int64_t size,

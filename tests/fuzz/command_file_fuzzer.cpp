@@ -30,6 +30,7 @@ class OneFileSystem : public FileSystem {
     }
     void sync(FileHandle) override {}
     FileExtent extent(FileHandle) override { return {}; }
+    std::uint64_t size(FileHandle) override { return 0; }
     void reserve(FileHandle, std::uint64_t, std::uint64_t) override {}
     void lockExclusive(FileHandle) override {}
     FileIdentity identity(FileHandle) override { return {1, 1}; }

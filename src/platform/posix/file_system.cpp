@@ -227,6 +227,13 @@ class PosixFileSystem final : public FileSystem {
         return {size, static_cast<std::uint64_t>(st.st_blocks) * 512 < size};
     }
 
+    // Reads and writes name their offsets, so the handle's own may move.
+    std::uint64_t size(FileHandle handle) override {
+        const off_t end = ::lseek(fd(handle), 0, SEEK_END);
+        if (end < 0) throw FsFailure{transferFault(errno), 0, errno};
+        return static_cast<std::uint64_t>(end);
+    }
+
     void reserve(FileHandle handle, std::uint64_t offset, std::uint64_t size) override {
         if (size == 0) return;
         int result = posix::retryOnInterrupt([&] {

@@ -282,6 +282,12 @@ class Win32FileSystem final : public FileSystem {
                 (info.dwFileAttributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0};
     }
 
+    std::uint64_t size(FileHandle handle) override {
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(native(handle), &size)) fail();
+        return static_cast<std::uint64_t>(size.QuadPart);
+    }
+
     // The system sets no space aside for a range without writing it: the writes
     // themselves tell when the disk is full.
     void reserve(FileHandle, std::uint64_t, std::uint64_t) override {}
