@@ -131,6 +131,7 @@ void StreamWriter::writeCount(std::int32_t count, bool lineEnd) {
 
 void StreamWriter::writeCountLine(std::int32_t count, std::string_view between,
                                   std::string_view last) {
+    if (writeNextCountLine(count, between, last)) return;
     // A line of its own that fits on its row and into the piece, of plain
     // bytes, as every progress line is: made in the piece in one go.
     if (nextColumn_ == 1 &&
@@ -146,6 +147,8 @@ void StreamWriter::writeCountLine(std::int32_t count, std::string_view between,
             end = std::copy(last.begin(), last.end(), end);
             *end++ = '\r';
             *end++ = '\n';
+            keepCountLine(count, start, static_cast<std::size_t>(end - start),
+                          static_cast<std::size_t>(betweenColumn - 1));
             held_ = static_cast<std::size_t>(end - piece_.get());
             return;
         }
@@ -153,6 +156,43 @@ void StreamWriter::writeCountLine(std::int32_t count, std::string_view between,
     writeCount(count, false);
     writeItem(between, false);
     writeItem(last, true);
+}
+
+// The same texts after a count one less, a line of its own and room in the
+// piece make the same line but for the count: its digits are stepped in
+// place, unless every one of them is a 9 and the line grows.
+bool StreamWriter::writeNextCountLine(std::int32_t count, std::string_view between,
+                                      std::string_view last) {
+    CountLine& line = countLine_;
+    if (count != line.count + 1 || nextColumn_ != 1 || line.size > pieceSize - held_ ||
+        line.countSize + between.size() + last.size() + 2 != line.size ||
+        !std::equal(between.begin(), between.end(), line.bytes + line.countSize) ||
+        !std::equal(last.begin(), last.end(), line.bytes + line.countSize + between.size()))
+        return false;
+    char* const digits = line.bytes + 1;  // after the sign's blank
+    char* digit = digits + (line.countSize - 2);
+    while (digit != digits && digit[-1] == '9') *--digit = '0';
+    if (digit == digits) {
+        line.count = -1;  // the number gains a digit: made the slow way
+        return false;
+    }
+    ++digit[-1];
+    line.count = count;
+    std::memcpy(piece_.get() + held_, line.bytes, line.size);
+    held_ += line.size;
+    return true;
+}
+
+void StreamWriter::keepCountLine(std::int32_t count, const char* line, std::size_t size,
+                                 std::size_t countSize) {
+    if (count < 0 || size > CountLine::room) {
+        countLine_.count = -1;
+        return;
+    }
+    countLine_.count = count;
+    countLine_.size = size;
+    countLine_.countSize = countSize;
+    std::memcpy(countLine_.bytes, line, size);
 }
 
 void StreamWriter::flush() {

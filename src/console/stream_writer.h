@@ -35,6 +35,11 @@ class StreamWriter {
   private:
     void put(std::string_view bytes);
     void lineBreak();
+    // The line one count on from the last one made in one go, when it is
+    // that line's copy with the count's digits stepped.
+    bool writeNextCountLine(std::int32_t count, std::string_view between, std::string_view last);
+    void keepCountLine(std::int32_t count, const char* line, std::size_t size,
+                       std::size_t countSize);
 
     StandardStreams& streams_;
     const int width_;
@@ -42,6 +47,16 @@ class StreamWriter {
     std::unique_ptr<char[]> piece_;
     std::size_t held_ = 0;
     int nextColumn_ = 1;  // where the next byte goes on its line
+
+    // The last progress line made in one go, for a count of 0 or more.
+    struct CountLine {
+        static constexpr std::size_t room = 64;
+        std::int64_t count = -1;  // none kept
+        std::size_t size = 0;
+        std::size_t countSize = 0;  // its printed number's bytes, blanks included
+        char bytes[room];
+    };
+    CountLine countLine_;
 };
 
 }  // namespace quillfader

@@ -498,7 +498,8 @@ TEST(StreamOutput, ACountAsItsPrintedText) {
 
 // The progress line's one call writes what its three items written one by
 // one write: on a line of its own, after text that leaves it no room, across
-// the end of a piece, and with bytes that a terminal stream writes out.
+// the end of a piece, and with bytes that a terminal stream writes out; for
+// counts that follow one another, across a new digit, and after other texts.
 TEST(StreamOutput, ACountLineAsItsThreeItems) {
     struct Case {
         std::size_t line;    // a whole line written first, ended: 0 for none
@@ -534,13 +535,29 @@ TEST(StreamOutput, ACountLineAsItsThreeItems) {
             screen.openConsole();
             if (c.line > 0) screen.writeText(std::string(c.line, 'l'), true);
             screen.writeText(std::string(c.before, 'b'), false);
-            for (std::int32_t count : {7, -123456, 2147483647}) {
+            // Each count's line, after any text put on its line first.
+            const std::string same(c.last.size(), 'y');
+            const struct {
+                std::int32_t count;
+                const std::string& last;
+                std::string before;
+            } lines[] = {{0, c.last, ""},         {1, c.last, ""},
+                         {7, c.last, ""},         {8, c.last, std::string(70, 'b')},
+                         {9, c.last, ""},         {10, c.last, ""},
+                         {11, same, ""},          {12, c.last, ""},
+                         {199, c.last, ""},       {200, c.last, ""},
+                         {99, c.last, ""},        {100, c.last, ""},
+                         {101, c.last, ""},       {-123456, c.last, ""},
+                         {-123455, c.last, ""},   {2147483646, c.last, ""},
+                         {2147483647, c.last, ""}};
+            for (const auto& line : lines) {
+                if (!line.before.empty()) screen.writeText(line.before, false);
                 if (oneCall) {
-                    screen.writeCountLine(count, c.between, c.last);
+                    screen.writeCountLine(line.count, c.between, line.last);
                 } else {
-                    screen.writeCount(count, false);
+                    screen.writeCount(line.count, false);
                     screen.writeText(c.between, false);
-                    screen.writeText(c.last, true);
+                    screen.writeText(line.last, true);
                 }
             }
             screen.flush();
@@ -548,7 +565,7 @@ TEST(StreamOutput, ACountLineAsItsThreeItems) {
         }
         EXPECT_TRUE(out[1] == out[0])
             << c.line << " " << c.before << " " << c.last.size() << " " << c.toATerminal;
-        EXPECT_GT(out[1].size(), c.line + c.before + 3 * (c.between.size() + c.last.size()));
+        EXPECT_GT(out[1].size(), c.line + c.before + 16 * (c.between.size() + c.last.size()));
     }
 }
 
