@@ -39,8 +39,8 @@ class IntoTheReport : public RunEffects {
     void scriptFound(std::int64_t marker, int length, const ScriptPatch& patch) override {
         recordFind(fs_, book_, report_.scripts, marker, length, patch);
     }
-    void scriptWritten(std::int32_t modified) override {
-        report_.patched = static_cast<std::size_t>(modified);
+    void scriptsWritten(std::int32_t, std::int32_t last) override {
+        report_.patched = static_cast<std::size_t>(last);
     }
     void bookSynced() override {
         report_.sizeAfter = channels_.extent(scanChannel).size;

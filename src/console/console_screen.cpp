@@ -49,6 +49,20 @@ void ConsoleScreen::writeCountLine(std::int32_t count, std::string_view between,
     present();
 }
 
+void ConsoleScreen::writeCountLines(int row, int column, std::int32_t first, std::int32_t last,
+                                    std::string_view between, const Text& tail) {
+    // The stream's lines leave the cursor where the first move put it.
+    if (stream_) {
+        model_.moveCursor(row, column, Where::current());
+        return stream_->writeCountLines(first, last, between, tail);
+    }
+    for (std::int32_t count = first;; ++count) {
+        model_.moveCursor(row, column, Where::current());
+        writeCountLine(count, between, tail);
+        if (count == last) return;
+    }
+}
+
 void ConsoleScreen::write(std::string_view item, bool lineEnd) {
     if (stream_) {
         stream_->writeItem(item, lineEnd);

@@ -36,6 +36,11 @@ class ConsoleScreen {
     // writeText(last, true) in one call, for the progress line: it runs once
     // for every script patched. On the screen the whole line is one change.
     void writeCountLine(std::int32_t count, std::string_view between, const Text& last);
+    // moveCursor(row, column) and writeCountLine for each count from `first`
+    // to `last`, which is not in front of it: the progress lines of the
+    // scripts that one run of writes leaves whole.
+    void writeCountLines(int row, int column, std::int32_t first, std::int32_t last,
+                         std::string_view between, const Text& tail);
     // Sends what is held back: the stream's bytes and the frame not yet
     // drawn. Every key wait and the end of the run do so.
     void flush();

@@ -18,9 +18,9 @@ void showTitleScreen(ConsoleScreen& screen) {
     screen.setColour(grey);
 }
 
-void showProgressLine(ConsoleScreen& screen, std::int32_t modified, const Text& taggedObjs) {
-    screen.moveCursor(12, 13);
-    screen.writeCountLine(modified, " / ", taggedObjs);
+void showProgressLines(ConsoleScreen& screen, std::int32_t first, std::int32_t last,
+                       const Text& taggedObjs) {
+    screen.writeCountLines(12, 13, first, last, " / ", taggedObjs);
 }
 
 void showErrorScreen(ConsoleScreen& screen, KeySource& keys, const Text& errorText) {

@@ -10,9 +10,11 @@
 namespace quillfader {
 
 void showTitleScreen(ConsoleScreen& screen);
-// `taggedObjs` is numberText of the count the command file gives, made once
-// for the whole run.
-void showProgressLine(ConsoleScreen& screen, std::int32_t modified, const Text& taggedObjs);
+// The progress line of each count of scripts patched from `first` to `last`,
+// in turn. `taggedObjs` is numberText of the count the command file gives,
+// made once for the whole run.
+void showProgressLines(ConsoleScreen& screen, std::int32_t first, std::int32_t last,
+                       const Text& taggedObjs);
 // Returns once a key has been pressed.
 void showErrorScreen(ConsoleScreen& screen, KeySource& keys, const Text& errorText);
 // Returns once a key has been pressed; a key that is waiting already ends it

@@ -153,6 +153,7 @@ void StreamWriter::writeCountLine(std::int32_t count, std::string_view between,
             return;
         }
     }
+    countLine_.count.reset();
     writeCount(count, false);
     writeItem(between, false);
     writeItem(last, true);
@@ -163,17 +164,23 @@ void StreamWriter::writeCountLine(std::int32_t count, std::string_view between,
 // place, unless every one of them is a 9 and the line grows.
 bool StreamWriter::writeNextCountLine(std::int32_t count, std::string_view between,
                                       std::string_view last) {
+    const CountLine& line = countLine_;
+    return line.count && line.countSize + between.size() + last.size() + 2 == line.size &&
+           std::equal(between.begin(), between.end(), line.bytes + line.countSize) &&
+           std::equal(last.begin(), last.end(), line.bytes + line.countSize + between.size()) &&
+           stepCountLine(count);
+}
+
+bool StreamWriter::stepCountLine(std::int32_t count) {
     CountLine& line = countLine_;
-    if (count != line.count + 1 || nextColumn_ != 1 || line.size > pieceSize - held_ ||
-        line.countSize + between.size() + last.size() + 2 != line.size ||
-        !std::equal(between.begin(), between.end(), line.bytes + line.countSize) ||
-        !std::equal(last.begin(), last.end(), line.bytes + line.countSize + between.size()))
+    if (!line.count || count != std::int64_t{*line.count} + 1 || nextColumn_ != 1 ||
+        line.size > pieceSize - held_)
         return false;
     char* const digits = line.bytes + 1;  // after the sign's blank
     char* digit = digits + (line.countSize - 2);
     while (digit != digits && digit[-1] == '9') *--digit = '0';
     if (digit == digits) {
-        line.count = -1;  // the number gains a digit: made the slow way
+        line.count.reset();  // the number gains a digit: made the slow way
         return false;
     }
     ++digit[-1];
@@ -183,10 +190,20 @@ bool StreamWriter::writeNextCountLine(std::int32_t count, std::string_view betwe
     return true;
 }
 
+void StreamWriter::writeCountLines(std::int32_t first, std::int32_t last, std::string_view between,
+                                   std::string_view tail) {
+    writeCountLine(first, between, tail);
+    // The kept line, if any, is now the first one's.
+    for (std::int32_t count = first; count != last;) {
+        ++count;
+        if (!stepCountLine(count)) writeCountLine(count, between, tail);
+    }
+}
+
 void StreamWriter::keepCountLine(std::int32_t count, const char* line, std::size_t size,
                                  std::size_t countSize) {
     if (count < 0 || size > CountLine::room) {
-        countLine_.count = -1;
+        countLine_.count.reset();
         return;
     }
     countLine_.count = count;

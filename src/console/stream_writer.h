@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/standard_streams.h"
@@ -29,6 +30,10 @@ class StreamWriter {
     // As writeCount(count, false), writeItem(between, false) and
     // writeItem(last, true), in one call: the progress line.
     void writeCountLine(std::int32_t count, std::string_view between, std::string_view last);
+    // writeCountLine for each count from `first` to `last`, which is not
+    // in front of it.
+    void writeCountLines(std::int32_t first, std::int32_t last, std::string_view between,
+                         std::string_view tail);
     // Sends the bytes held back.
     void flush();
 
@@ -38,6 +43,8 @@ class StreamWriter {
     // The line one count on from the last one made in one go, when it is
     // that line's copy with the count's digits stepped.
     bool writeNextCountLine(std::int32_t count, std::string_view between, std::string_view last);
+    // The same for a caller that knows the texts are the kept line's.
+    bool stepCountLine(std::int32_t count);
     void keepCountLine(std::int32_t count, const char* line, std::size_t size,
                        std::size_t countSize);
 
@@ -48,10 +55,11 @@ class StreamWriter {
     std::size_t held_ = 0;
     int nextColumn_ = 1;  // where the next byte goes on its line
 
-    // The last progress line made in one go, for a count of 0 or more.
+    // The last progress line made in one go, for a count of 0 or more; none
+    // once a line has been made another way.
     struct CountLine {
         static constexpr std::size_t room = 64;
-        std::int64_t count = -1;  // none kept
+        std::optional<std::int32_t> count;
         std::size_t size = 0;
         std::size_t countSize = 0;  // its printed number's bytes, blanks included
         char bytes[room];

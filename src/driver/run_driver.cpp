@@ -21,8 +21,8 @@ class OnTheScreen : public RunEffects {
     void commandFileRead(const CommandFile& command) override {
         taggedObjs_ = numberText(command.TaggedObjs);
     }
-    void scriptWritten(std::int32_t modified) override {
-        showProgressLine(screen_, modified, taggedObjs_);
+    void scriptsWritten(std::int32_t first, std::int32_t last) override {
+        showProgressLines(screen_, first, last, taggedObjs_);
     }
     void writesMade() override { safePoints_.check(); }
     // A signal that came during the scan keeps the command file.

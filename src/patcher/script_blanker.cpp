@@ -60,10 +60,10 @@ void ScriptBlanker::reserveRoom(const FileExtent& book) {
 }
 
 void ScriptBlanker::reportUpTo(std::size_t scripts) {
-    while (reported_ < scripts) {
-        ++reported_;
-        written_();
-    }
+    if (reported_ >= scripts) return;
+    const std::size_t newlyWhole = scripts - reported_;
+    reported_ = scripts;
+    written_(newlyWhole);
 }
 
 }  // namespace quillfader

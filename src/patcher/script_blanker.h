@@ -16,10 +16,11 @@ namespace quillfader {
 
 class ScriptBlanker : public FindHandler {
   public:
-    // Called once for each script that is whole in the book: in book order
-    // as the runs of writes are made. When a write fails, the scripts that
-    // its run leaves whole are still reported, and no other.
-    using Written = std::function<void()>;
+    // Called with the number of scripts that are newly whole in the book, in
+    // book order as the runs of writes are made, each script once. When a
+    // write fails, the scripts that its run leaves whole are still reported,
+    // and no other.
+    using Written = std::function<void(std::size_t scripts)>;
 
     // The channel is open: the book's extent is taken from it here.
     ScriptBlanker(ChannelTable& channels, int channel, Text message, Written written)

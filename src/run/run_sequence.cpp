@@ -43,8 +43,11 @@ std::int32_t patchTargetBook(ChannelTable& channels, RunEffects& effects,
     // copy of the bytes between nearby scripts over this run's patches.
     channels.lock(blankChannel);
     std::int32_t modified = 0;
-    ScriptBlanker blanker(channels, blankChannel, command.Message,
-                          [&] { effects.scriptWritten(++modified); });
+    ScriptBlanker blanker(channels, blankChannel, command.Message, [&](std::size_t scripts) {
+        const std::int32_t first = modified + 1;
+        modified += static_cast<std::int32_t>(scripts);
+        effects.scriptsWritten(first, modified);
+    });
     BlankingWithEffects blanking(blanker, effects);
     TaggedScriptScanner().scan(channels, scanChannel, blanking);
     // A deleted command file must always mean a finished patch on the disk,

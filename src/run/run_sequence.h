@@ -24,8 +24,9 @@ class RunEffects {
     virtual void bookOpened() {}
     // The scan found a tagged script, and the blanking patches it so.
     virtual void scriptFound(std::int64_t /*marker*/, int /*length*/, const ScriptPatch&) {}
-    // One more script is wholly in the book; `modified` counts them.
-    virtual void scriptWritten(std::int32_t /*modified*/) {}
+    // The scripts from number `first` to number `last`, counted from 1 in
+    // book order, are now wholly in the book.
+    virtual void scriptsWritten(std::int32_t /*first*/, std::int32_t /*last*/) {}
     // Every write queued so far is made: each script found is wholly written.
     virtual void writesMade() {}
     // The patched book is on the disk; the command file is still there.

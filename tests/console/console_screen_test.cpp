@@ -241,7 +241,7 @@ TEST_F(ScreenTest, LongMismatchTextWrapsThenTheCarriageReturnBreaks) {
 
 TEST_F(ScreenTest, ErrorScreenOverALongProgressLine) {
     showTitleScreen(screen);
-    showProgressLine(screen, 99, numberText(1000));
+    showProgressLines(screen, 99, 99, numberText(1000));
     EXPECT_EQ(row(12, 1, 24), "Working..... 99  /  1000");
     terminal.keys.push_back({'q', 0});
     showErrorScreen(screen, keys, "Invalid Quillfader Command File.");
@@ -262,7 +262,7 @@ TEST_F(ScreenTest, TitleScreenAndProgressLine) {
     EXPECT_EQ(row(12, 1, 12), "Working.....");
     EXPECT_EQ(shown(12, 1).attribute, 0x87);
     at(13, 1);
-    showProgressLine(screen, 3, numberText(12));
+    showProgressLines(screen, 3, 3, numberText(12));
     EXPECT_EQ(row(12, 1, 21), "Working..... 3  /  12");
     // The progress line sets no colour: the title screen left grey behind.
     EXPECT_EQ(shown(12, 13).attribute, 0x07);
@@ -270,7 +270,7 @@ TEST_F(ScreenTest, TitleScreenAndProgressLine) {
 }
 
 // However slow the machine, no frame shows half a progress line: each line
-// is one change of the screen, drawn whole.
+// is one change of the screen, drawn whole, also among several shown at once.
 TEST_F(ScreenTest, EachProgressLineIsDrawnWhole) {
     showTitleScreen(screen);
     screen.flush();
@@ -279,7 +279,7 @@ TEST_F(ScreenTest, EachProgressLineIsDrawnWhole) {
     clock.step = std::chrono::seconds(1);
     for (int i : {9, 10, 123456}) {
         const int draws = terminal.draws;
-        showProgressLine(screen, i, numberText(123456));
+        showProgressLines(screen, i, i, numberText(123456));
         EXPECT_EQ(terminal.draws, draws + 1) << i;
         std::string text;
         for (int c = 13; c <= 36; ++c)
@@ -287,6 +287,9 @@ TEST_F(ScreenTest, EachProgressLineIsDrawnWhole) {
         const std::string line = printedNumberText(i) + " /  123456";
         EXPECT_EQ(text, line + std::string(24 - line.size(), ' ')) << i;
     }
+    const int draws = terminal.draws;
+    showProgressLines(screen, 123457, 123460, numberText(123456));
+    EXPECT_EQ(terminal.draws, draws + 4);
 }
 
 TEST_F(ScreenTest, KeyWaitSleepsBetweenEmptyPolls) {
@@ -297,7 +300,7 @@ TEST_F(ScreenTest, KeyWaitSleepsBetweenEmptyPolls) {
 TEST_F(ScreenTest, TheKeyWaitShowsTheWholeErrorScreen) {
     showTitleScreen(screen);
     for (int i = 1; i <= 100; ++i)
-        showProgressLine(screen, i, numberText(101));  // within one frame
+        showProgressLines(screen, i, i, numberText(101));  // within one frame
     showErrorScreen(screen, keys, "x");
     ASSERT_EQ(terminal.waits, 1);
     auto shownRow = [&](int r) {
@@ -325,8 +328,8 @@ TEST(StreamOutput, ScreensAsBytes) {
     ConsoleScreen screen(&terminal, streams, clock);
     screen.openConsole();
     showTitleScreen(screen);
-    showProgressLine(screen, 1, numberText(2));
-    showProgressLine(screen, 2, numberText(2));
+    showProgressLines(screen, 1, 1, numberText(2));
+    showProgressLines(screen, 2, 2, numberText(2));
     EXPECT_EQ(streams.output, "");  // held back until the end
     screen.restoreConsole();
     EXPECT_EQ(streams.output,
@@ -348,11 +351,15 @@ TEST(StreamOutput, HeldBackUntilAKeyWaitOrAReportAndSentInLargeWrites) {
     screen.openConsole();
     showTitleScreen(screen);
     std::string lines = "Shareware Quillfader - V1.3\r\nWorking.....\r\n";
-    for (int i = 1; i <= 10000; ++i) {
-        showProgressLine(screen, i, numberText(10000));
-        lines += ' ';
-        lines += std::to_string(i);
-        lines += "  /  10000\r\n";
+    // In runs of one to seven lines, as the runs of writes leave them.
+    for (int i = 1; i <= 10000;) {
+        const int last = std::min(10000, i + i % 7);
+        showProgressLines(screen, i, last, numberText(10000));
+        for (; i <= last; ++i) {
+            lines += ' ';
+            lines += std::to_string(i);
+            lines += "  /  10000\r\n";
+        }
     }
     EXPECT_GE(streams.output.size(), 2u * 64 * 1024);  // the full pieces went on their way
     EXPECT_LT(streams.output.size(), lines.size());
@@ -569,6 +576,37 @@ TEST(StreamOutput, ACountLineAsItsThreeItems) {
     }
 }
 
+// Lines of several counts at once, after a line of the first count with
+// other texts and then text that leaves it no line of its own: as each
+// line's three items one by one.
+TEST(StreamOutput, CountLinesAfterOtherTextsForTheSameCount) {
+    std::string out[2];
+    for (bool batch : {false, true}) {
+        testing::FakeStreams streams;
+        testing::FakeClock clock;
+        ConsoleScreen screen(nullptr, streams, clock);
+        screen.openConsole();
+        auto line = [&](std::int32_t count, const Text& last) {
+            screen.writeCount(count, false);
+            screen.writeText(" / ", false);
+            screen.writeText(last, true);
+        };
+        if (batch) {
+            screen.writeCountLine(5, " / ", "7");
+            screen.writeText("bb", false);
+            screen.writeCountLines(12, 13, 5, 7, " / ", "8");
+        } else {
+            line(5, "7");
+            screen.writeText("bb", false);
+            for (std::int32_t count : {5, 6, 7}) line(count, "8");
+        }
+        screen.flush();
+        out[batch] = streams.output;
+    }
+    EXPECT_EQ(out[1], out[0]);
+    EXPECT_EQ(out[0], " 5  / 7\r\nbb 5  / 8\r\n 6  / 8\r\n 7  / 8\r\n");
+}
+
 TEST(StreamInput, OneByteACheckThenTheEnd) {
     testing::FakeStreams streams;
     streams.outputTerminal = true;
@@ -621,7 +659,7 @@ TEST(SmallTerminal, TheScreensRunAsOn80x25) {
     screen.openConsole();
     expectAPcTextScreen(screen);
     showTitleScreen(screen);
-    showProgressLine(screen, 1, numberText(1));
+    showProgressLines(screen, 1, 1, numberText(1));
     screen.restoreConsole();
     EXPECT_EQ(terminal.shownSize, (ScreenSize{10, 40}));
     std::string row9;

@@ -83,7 +83,8 @@ inline PatchResult patchFile(const std::string& path, const Text& message, How h
             });
             return;
         }
-        ScriptBlanker blanker(channels, 2, message, [&] { ++result.shown; });
+        ScriptBlanker blanker(channels, 2, message,
+                              [&](std::size_t scripts) { result.shown += scripts; });
         RecordingHandler recording(blanker, result.finds, maxFinds);
         TaggedScriptScanner().scan(channels, 1, recording);
     });

@@ -18,7 +18,8 @@ class Blanking {
     explicit Blanking(std::size_t size, const Text& message = "") : book_(size, 'b') {
         path_ = dir_.write("book.tbk", book_);
         channels_.open(2, path_, ChannelMode::Byte);
-        blanker_.emplace(channels_, 2, message, [this] { ++reported; });
+        blanker_.emplace(channels_, 2, message,
+                         [this](std::size_t scripts) { reported += scripts; });
     }
     ScriptPatch blank(std::int64_t marker, int length) {
         ScriptPatch patch = blanker_->blank(marker, length, {0, book_});

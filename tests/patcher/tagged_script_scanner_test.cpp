@@ -220,7 +220,7 @@ TEST(TaggedScriptScanner, ReadsTheBookOnceInPieces) {
     channels.open(1, path, ChannelMode::Byte);
     channels.open(2, path, ChannelMode::Byte);
     std::size_t shown = 0;
-    ScriptBlanker blanker(channels, 2, "", [&] { ++shown; });
+    ScriptBlanker blanker(channels, 2, "", [&](std::size_t scripts) { shown += scripts; });
     TaggedScriptScanner().scan(channels, 1, blanker);
     EXPECT_GT(shown, 300u);
     std::uint64_t next = 0;
