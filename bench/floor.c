@@ -6,14 +6,17 @@
  * program's runs of writes, cut at the pages it cuts them at and in its
  * order, which keep every script whole, untouched or still tagged when a
  * kill stops them; --fewest writes each run in one call instead, as the
- * least the bytes alone need. It leaves the bytes quillfader leaves.
+ * least the bytes alone need. It leaves the bytes quillfader leaves. Handed
+ * what quillfader wrote to standard output as well, it writes that to its
+ * own in the program's 64 KiB pieces, as the job's other output.
  *
- *   quillfader-floor BOOK RANGES WRITES   RANGES: pairs of native 64-bit
- *                                         offsets, from and to, in order,
- *                                         none touching; WRITES: triples,
- *                                         the count of reads in front, from
- *                                         and to (see write_log.c)
- *   quillfader-floor --fewest BOOK RANGES
+ *   quillfader-floor BOOK RANGES WRITES [OUTPUT]   RANGES: pairs of native
+ *                                         64-bit offsets, from and to, in
+ *                                         order, none touching; WRITES:
+ *                                         triples, the count of reads in
+ *                                         front, from and to (see
+ *                                         write_log.c); OUTPUT: a file
+ *   quillfader-floor --fewest BOOK RANGES [OUTPUT]
  *   quillfader-floor --read BOOK          the reads alone
  */
 #include <fcntl.h>
@@ -138,6 +141,21 @@ static int patch(const int64_t* ranges, size_t count) {
     return fsync(book);
 }
 
+/* The file's bytes to standard output, a piece at a time: each write but the
+ * last a full piece, as the program's are. */
+static int copyOutput(const char* path) {
+    int fd = open(path, O_RDONLY);
+    if (fd < 0) return -1;
+    for (;;) {
+        size_t got = 0;
+        ssize_t n = 1;
+        while (got < PIECE && (n = read(fd, piece + got, PIECE - got)) > 0) got += (size_t)n;
+        for (size_t put = 0; put < got; put += (size_t)n)
+            if ((n = write(STDOUT_FILENO, piece + put, got - put)) <= 0) return -1;
+        if (got < PIECE) return close(fd);
+    }
+}
+
 static int64_t* readNumbers(const char* path, size_t group, size_t* count) {
     int fd = open(path, O_RDONLY);
     struct stat s;
@@ -150,7 +168,7 @@ static int64_t* readNumbers(const char* path, size_t group, size_t* count) {
 }
 
 int main(int argc, char** argv) {
-    int fewest = argc == 4 && strcmp(argv[1], "--fewest") == 0;
+    int fewest = argc > 1 && strcmp(argv[1], "--fewest") == 0;
     if (argc == 3 && strcmp(argv[1], "--read") == 0) {
         book = open(argv[2], O_RDONLY);
         if (book < 0 || readAlone() != 0) {
@@ -159,14 +177,17 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (argc != 4) {
+    /* BOOK RANGES, then WRITES unless the fewest, then OUTPUT if given. */
+    int lists = fewest ? 2 : 3, given = argc - 1 - fewest;
+    if (given != lists && given != lists + 1) {
         fprintf(stderr,
-                "usage: quillfader-floor BOOK RANGES WRITES | --fewest BOOK RANGES"
-                " | --read BOOK\n");
+                "usage: quillfader-floor BOOK RANGES WRITES [OUTPUT] | --fewest BOOK RANGES"
+                " [OUTPUT] | --read BOOK\n");
         return 2;
     }
     const char* bookPath = argv[1 + fewest];
     const char* rangesPath = argv[2 + fewest];
+    const char* output = given > lists ? argv[1 + fewest + lists] : NULL;
     size_t count = 0;
     const int64_t* ranges = readNumbers(rangesPath, 2, &count);
     if (!ranges) {
@@ -180,6 +201,10 @@ int main(int argc, char** argv) {
     book = open(bookPath, O_RDWR);
     if (book < 0 || patch(ranges, count) != 0) {
         perror(bookPath);
+        return 1;
+    }
+    if (output && copyOutput(output) != 0) {
+        perror(output);
         return 1;
     }
     return close(book) == 0 ? 0 : 1;

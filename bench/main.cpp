@@ -29,12 +29,13 @@ constexpr const char* usage =
     "usage: quillfader-bench [--dir FOLDER] [--runs N] [--program PATH] [--quick]\n"
     "\n"
     "Patches six generated books with quillfader (standard output to a file, and\n"
-    "on an 80x25 pseudo-terminal), with the floor (handed the ranges to zero and\n"
-    "the writes quillfader made, it does only those reads, writes and the flush;\n"
-    "and once more writing each run of writes in one call), with a C program that\n"
-    "searches, and with a Python peer; times the floor's reads alone; checks that\n"
-    "all leave the same bytes and that the floor makes as many write calls as\n"
-    "quillfader makes on the book, and prints times, ratios to the floor, system\n"
+    "on an 80x25 pseudo-terminal), with the floor (handed the ranges to zero, the\n"
+    "writes quillfader made and its standard output, it does only those reads,\n"
+    "writes and the flush, and writes that output; and once more writing each run\n"
+    "of writes in one call), with a C program that searches, and with a Python\n"
+    "peer; times the floor's reads alone; checks that all leave the same bytes and\n"
+    "that the floor makes as many write calls as quillfader makes on the book and\n"
+    "to its standard output, and prints times, ratios to the floor, system\n"
     "calls, bytes read and peak memory. The runs of each round go in turn, the\n"
     "other way round every other round.\n"
     "\n"
@@ -125,6 +126,7 @@ class Bench {
           ranges_(folder / "ranges.bin"),
           writes_(folder / "writes.bin"),
           stdout_(folder / "stdout.txt"),
+          output_(folder / "output.txt"),
           run_(folder / "run"),
           book_(run_ / "book.tbk") {}
 
@@ -138,6 +140,8 @@ class Bench {
         if (tagged > 0 && sameBytes(original_, reference_))
             throw std::runtime_error(row.book + ": quillfader left the book as it was");
         writeZeroedRanges(original_, reference_, ranges_);
+        fs::copy_file(stdout_, output_, fs::copy_options::overwrite_existing);
+        outputWrites_ = static_cast<long long>((fs::file_size(output_) + 65535) / 65536);
         if (!fs::exists(writes_)) File(writes_.string(), O_WRONLY | O_CREAT);  // none made
         bookWrites_ = static_cast<long long>(fs::file_size(writes_) / (3 * sizeof(std::int64_t)));
         row.bookWrites = bookWrites_;
@@ -157,6 +161,7 @@ class Bench {
         fs::remove(reference_);
         fs::remove(ranges_);
         fs::remove(writes_);
+        fs::remove(output_);
         return row;
     }
 
@@ -189,9 +194,11 @@ class Bench {
                 std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
         }
         if (runner == Floor)
-            launch.command = {FLOOR_PATH, "book.tbk", ranges_.string(), writes_.string()};
+            launch.command = {FLOOR_PATH, "book.tbk", ranges_.string(), writes_.string(),
+                              output_.string()};
         if (runner == FloorFewest)
-            launch.command = {FLOOR_PATH, "--fewest", "book.tbk", ranges_.string()};
+            launch.command = {FLOOR_PATH, "--fewest", "book.tbk", ranges_.string(),
+                              output_.string()};
         if (runner == ReadAlone) launch.command = {FLOOR_PATH, "--read", "book.tbk"};
         if (runner == SearchingPatcher) launch.command = {SEARCHING_PATCHER_PATH, "book.tbk"};
         if (runner == Peer) launch.command = {python_, PEER_PATH, "book.tbk"};
@@ -201,9 +208,10 @@ class Bench {
             return std::runtime_error(book + ", " + runnerName(runner) + ": " + what);
         };
         if (m.exitStatus != 0) throw fault("exit status " + std::to_string(m.exitStatus));
-        if (runner == Floor && m.writeCalls != bookWrites_)
+        if (runner == Floor && m.writeCalls != bookWrites_ + outputWrites_)
             throw fault(std::to_string(m.writeCalls) + " write calls where quillfader made " +
-                        std::to_string(bookWrites_) + " on the book");
+                        std::to_string(bookWrites_) + " on the book and " +
+                        std::to_string(outputWrites_) + " to standard output");
         if (program && fs::exists(commandFile))
             throw fault("the command file is still there: the scan did not finish");
         if (runner == ProgramToFile) {
@@ -223,8 +231,9 @@ class Bench {
 
     const Options& options_;
     std::string python_;
-    fs::path original_, reference_, ranges_, writes_, stdout_, run_, book_;
+    fs::path original_, reference_, ranges_, writes_, stdout_, output_, run_, book_;
     long long bookWrites_ = 0;
+    long long outputWrites_ = 0;  // quillfader's to standard output: 64 KiB pieces
 };
 
 }  // namespace
@@ -250,7 +259,7 @@ int main(int argc, char** argv) {
         }
         std::printf(
             "\nEvery run left the bytes that quillfader's run to a file left, and the floor\n"
-            "made as many write calls as quillfader made on the book.\n");
+            "made as many write calls as quillfader made on the book and to its output.\n");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quillfader-bench: %s\n", e.what());
         return 1;

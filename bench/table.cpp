@@ -82,11 +82,12 @@ void printTimes(const std::vector<BookRow>& rows, int runs) {
         runs);
     printRatios(rows, [](const Measured& m) { return ms(m); });
     std::printf(
-        "\nThe floor is handed the ranges to zero and the writes quillfader made, and does\n"
-        "only that I/O: the book read once in the program's 64 KiB pieces, the same\n"
-        "writes in the same order (each run of writes in parts from its last page to its\n"
-        "first, so that a kill leaves every script whole, untouched or still tagged),\n"
-        "the flush. file/floor is thus the program's own cost over its I/O. \"fewest wr\"\n"
+        "\nThe floor is handed the ranges to zero, the writes quillfader made and what it\n"
+        "wrote to standard output, and does only that I/O: the book read once in the\n"
+        "program's 64 KiB pieces, the same writes in the same order (each run of writes\n"
+        "in parts from its last page to its first, so that a kill leaves every script\n"
+        "whole, untouched or still tagged), the flush, and the same output in 64 KiB\n"
+        "writes. file/floor is thus the program's own cost over its I/O. \"fewest wr\"\n"
         "is the floor writing each run in one call, the least the bytes alone need. The\n"
         "read alone is its reads. C search does the job with a 16-byte search of its own.\n");
 }
@@ -118,8 +119,9 @@ void printCounts(const std::vector<BookRow>& rows) {
     std::printf(
         "\nCalls and bytes are the kernel's counts for the whole process (syscr, syscw and\n"
         "rchar of /proc/PID/io), starting it included: quillfader's writes hold those to\n"
-        "standard output too, and the floor's reads its lists. The floor's write calls,\n"
-        "checked on each run, are quillfader's on the book. The peer maps the book, so\n"
+        "standard output too, and the floor's reads its lists and the output it copies.\n"
+        "The floor's write calls, checked on each run, are quillfader's on the book and\n"
+        "to standard output. The peer maps the book, so\n"
         "its reads of the book are page faults and not counted. Peak RSS is wait4's\n"
         "ru_maxrss.\n");
 }
