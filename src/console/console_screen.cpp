@@ -50,14 +50,14 @@ void ConsoleScreen::writeCountLine(std::int32_t count, std::string_view between,
 }
 
 void ConsoleScreen::writeCountLines(int row, int column, std::int32_t first, std::int32_t last,
-                                    std::string_view between, const Text& tail) {
+                                    std::string_view between, const Text& tail, Where where) {
     // The stream's lines leave the cursor where the first move put it.
     if (stream_) {
-        model_.moveCursor(row, column, Where::current());
+        model_.moveCursor(row, column, where);
         return stream_->writeCountLines(first, last, between, tail);
     }
     for (std::int32_t count = first;; ++count) {
-        model_.moveCursor(row, column, Where::current());
+        model_.moveCursor(row, column, where);
         writeCountLine(count, between, tail);
         if (count == last) return;
     }

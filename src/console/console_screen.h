@@ -40,7 +40,8 @@ class ConsoleScreen {
     // to `last`, which is not in front of it: the progress lines of the
     // scripts that one run of writes leaves whole.
     void writeCountLines(int row, int column, std::int32_t first, std::int32_t last,
-                         std::string_view between, const Text& tail);
+                         std::string_view between, const Text& tail,
+                         Where where = Where::current());
     // Sends what is held back: the stream's bytes and the frame not yet
     // drawn. Every key wait and the end of the run do so.
     void flush();

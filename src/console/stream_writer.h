@@ -56,7 +56,8 @@ class StreamWriter {
     int nextColumn_ = 1;  // where the next byte goes on its line
 
     // The last progress line made in one go, for a count of 0 or more; none
-    // once a line has been made another way.
+    // once a line has been made another way, or when the next count would
+    // need one more digit.
     struct CountLine {
         static constexpr std::size_t room = 64;
         std::optional<std::int32_t> count;
