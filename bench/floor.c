@@ -150,6 +150,10 @@ static int copyOutput(const char* path) {
         size_t got = 0;
         ssize_t n = 1;
         while (got < PIECE && (n = read(fd, piece + got, PIECE - got)) > 0) got += (size_t)n;
+        if (n < 0) {
+            close(fd);
+            return -1;
+        }
         for (size_t put = 0; put < got; put += (size_t)n)
             if ((n = write(STDOUT_FILENO, piece + put, got - put)) <= 0) return -1;
         if (got < PIECE) return close(fd);

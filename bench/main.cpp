@@ -141,7 +141,6 @@ class Bench {
             throw std::runtime_error(row.book + ": quillfader left the book as it was");
         writeZeroedRanges(original_, reference_, ranges_);
         fs::copy_file(stdout_, output_, fs::copy_options::overwrite_existing);
-        outputWrites_ = static_cast<long long>((fs::file_size(output_) + 65535) / 65536);
         if (!fs::exists(writes_)) File(writes_.string(), O_WRONLY | O_CREAT);  // none made
         bookWrites_ = static_cast<long long>(fs::file_size(writes_) / (3 * sizeof(std::int64_t)));
         row.bookWrites = bookWrites_;
@@ -208,10 +207,11 @@ class Bench {
             return std::runtime_error(book + ", " + runnerName(runner) + ": " + what);
         };
         if (m.exitStatus != 0) throw fault("exit status " + std::to_string(m.exitStatus));
-        if (runner == Floor && m.writeCalls != bookWrites_ + outputWrites_)
+        // The first round runs quillfader to a file before the floor.
+        if (runner == ProgramToFile && !logWrites) programWrites_ = m.writeCalls;
+        if (runner == Floor && m.writeCalls != programWrites_)
             throw fault(std::to_string(m.writeCalls) + " write calls where quillfader made " +
-                        std::to_string(bookWrites_) + " on the book and " +
-                        std::to_string(outputWrites_) + " to standard output");
+                        std::to_string(programWrites_) + " on the book and to standard output");
         if (program && fs::exists(commandFile))
             throw fault("the command file is still there: the scan did not finish");
         if (runner == ProgramToFile) {
@@ -233,7 +233,9 @@ class Bench {
     std::string python_;
     fs::path original_, reference_, ranges_, writes_, stdout_, output_, run_, book_;
     long long bookWrites_ = 0;
-    long long outputWrites_ = 0;  // quillfader's to standard output: 64 KiB pieces
+    // quillfader's write calls in its last timed run to a file: on the book
+    // and to standard output.
+    long long programWrites_ = 0;
 };
 
 }  // namespace

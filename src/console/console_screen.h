@@ -33,8 +33,8 @@ class ConsoleScreen {
     void writeText(const Text& text, bool lineEnd);
     void writeCount(std::int32_t count, bool lineEnd);
     // writeCount(count, false), writeText(between, false) and
-    // writeText(last, true) in one call, for the progress line: it runs once
-    // for every script patched. On the screen the whole line is one change.
+    // writeText(last, true) in one call, for the progress line. On the
+    // screen the whole line is one change.
     void writeCountLine(std::int32_t count, std::string_view between, const Text& last);
     // moveCursor(row, column) and writeCountLine for each count from `first`
     // to `last`, which is not in front of it: the progress lines of the

@@ -99,7 +99,7 @@ class FileSystem {
     virtual void sync(FileHandle handle) = 0;
 
     virtual FileExtent extent(FileHandle handle) = 0;
-    // The file's size alone, which the system answers in half the time.
+    // The file's size alone.
     virtual std::uint64_t size(FileHandle handle) = 0;
     // Sets aside room on the disk for the bytes from offset, the file's size
     // unchanged, so that writing them cannot run out of space; throws

@@ -277,19 +277,23 @@ TEST_F(ScreenTest, EachProgressLineIsDrawnWhole) {
     // Every look at the clock is a frame later than the one before.
     clock.time += std::chrono::seconds(1);
     clock.step = std::chrono::seconds(1);
+    auto expectShown = [&](int count) {
+        std::string text;
+        for (int c = 13; c <= 36; ++c)
+            text += static_cast<char>(terminal.shown[(12 - 1) * 80 + c - 1].code);
+        const std::string line = printedNumberText(count) + " /  123456";
+        EXPECT_EQ(text, line + std::string(24 - line.size(), ' ')) << count;
+    };
     for (int i : {9, 10, 123456}) {
         const int draws = terminal.draws;
         showProgressLines(screen, i, i, numberText(123456));
         EXPECT_EQ(terminal.draws, draws + 1) << i;
-        std::string text;
-        for (int c = 13; c <= 36; ++c)
-            text += static_cast<char>(terminal.shown[(12 - 1) * 80 + c - 1].code);
-        const std::string line = printedNumberText(i) + " /  123456";
-        EXPECT_EQ(text, line + std::string(24 - line.size(), ' ')) << i;
+        expectShown(i);
     }
     const int draws = terminal.draws;
     showProgressLines(screen, 123457, 123460, numberText(123456));
     EXPECT_EQ(terminal.draws, draws + 4);
+    expectShown(123460);
 }
 
 TEST_F(ScreenTest, KeyWaitSleepsBetweenEmptyPolls) {
