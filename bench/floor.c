@@ -24,6 +24,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -141,23 +142,20 @@ static int patch(const int64_t* ranges, size_t count) {
     return fsync(book);
 }
 
-/* The file's bytes to standard output, a piece at a time: each write but the
- * last a full piece, as the program's are. */
+/* The file's bytes to standard output, a piece in each call as the
+ * program's writes go, copied by the kernel alone as the program's are
+ * copied once. */
 static int copyOutput(const char* path) {
     int fd = open(path, O_RDONLY);
-    if (fd < 0) return -1;
-    for (;;) {
-        size_t got = 0;
-        ssize_t n = 1;
-        while (got < PIECE && (n = read(fd, piece + got, PIECE - got)) > 0) got += (size_t)n;
-        if (n < 0) {
-            close(fd);
-            return -1;
-        }
-        for (size_t put = 0; put < got; put += (size_t)n)
-            if ((n = write(STDOUT_FILENO, piece + put, got - put)) <= 0) return -1;
-        if (got < PIECE) return close(fd);
+    struct stat s;
+    if (fd < 0 || fstat(fd, &s) != 0) return -1;
+    /* Each call counts as a write, the one that would find the end too. */
+    for (off_t left = s.st_size; left > 0;) {
+        ssize_t n = sendfile(STDOUT_FILENO, fd, NULL, left < PIECE ? (size_t)left : PIECE);
+        if (n <= 0) return -1;
+        left -= n;
     }
+    return close(fd);
 }
 
 static int64_t* readNumbers(const char* path, size_t group, size_t* count) {
