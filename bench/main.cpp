@@ -34,8 +34,8 @@ constexpr const char* usage =
     "writes and the flush, and writes that output; and once more writing each run\n"
     "of writes in one call), with a C program that searches, and with a Python\n"
     "peer; times the floor's reads alone; checks that all leave the same bytes and\n"
-    "that the floor makes as many write calls as quillfader makes on the book and\n"
-    "to its standard output, and prints times, ratios to the floor, system\n"
+    "that the floor makes as many write calls on the book as quillfader makes, and\n"
+    "one for each 64 KiB of its output, and prints times, ratios to the floor, system\n"
     "calls, bytes read and peak memory. The runs of each round go in turn, the\n"
     "other way round every other round.\n"
     "\n"
@@ -141,6 +141,7 @@ class Bench {
             throw std::runtime_error(row.book + ": quillfader left the book as it was");
         writeZeroedRanges(original_, reference_, ranges_);
         fs::copy_file(stdout_, output_, fs::copy_options::overwrite_existing);
+        outputPieces_ = static_cast<long long>((fs::file_size(output_) + 65535) / 65536);
         if (!fs::exists(writes_)) File(writes_.string(), O_WRONLY | O_CREAT);  // none made
         bookWrites_ = static_cast<long long>(fs::file_size(writes_) / (3 * sizeof(std::int64_t)));
         row.bookWrites = bookWrites_;
@@ -207,11 +208,10 @@ class Bench {
             return std::runtime_error(book + ", " + runnerName(runner) + ": " + what);
         };
         if (m.exitStatus != 0) throw fault("exit status " + std::to_string(m.exitStatus));
-        // The first round runs quillfader to a file before the floor.
-        if (runner == ProgramToFile && !logWrites) programWrites_ = m.writeCalls;
-        if (runner == Floor && m.writeCalls != programWrites_)
+        if (runner == Floor && m.writeCalls != bookWrites_ + outputPieces_)
             throw fault(std::to_string(m.writeCalls) + " write calls where quillfader made " +
-                        std::to_string(programWrites_) + " on the book and to standard output");
+                        std::to_string(bookWrites_) + " on the book and its output is " +
+                        std::to_string(outputPieces_) + " pieces");
         if (program && fs::exists(commandFile))
             throw fault("the command file is still there: the scan did not finish");
         if (runner == ProgramToFile) {
@@ -233,9 +233,9 @@ class Bench {
     std::string python_;
     fs::path original_, reference_, ranges_, writes_, stdout_, output_, run_, book_;
     long long bookWrites_ = 0;
-    // quillfader's write calls in its last timed run to a file: on the book
-    // and to standard output.
-    long long programWrites_ = 0;
+    // The 64 KiB pieces of quillfader's standard output, which the floor
+    // writes one to a call.
+    long long outputPieces_ = 0;
 };
 
 }  // namespace
@@ -261,7 +261,8 @@ int main(int argc, char** argv) {
         }
         std::printf(
             "\nEvery run left the bytes that quillfader's run to a file left, and the floor\n"
-            "made as many write calls as quillfader made on the book and to its output.\n");
+            "made as many write calls on the book as quillfader made, and one for each\n"
+            "64 KiB of its output.\n");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quillfader-bench: %s\n", e.what());
         return 1;

@@ -121,7 +121,7 @@ void printCounts(const std::vector<BookRow>& rows) {
         "rchar of /proc/PID/io), starting it included: quillfader's writes hold those to\n"
         "standard output too, and the floor's reads its lists and the output it copies.\n"
         "The floor's write calls, checked on each run, are quillfader's on the book and\n"
-        "to standard output. The peer maps the book, so\n"
+        "one for each 64 KiB of its output. The peer maps the book, so\n"
         "its reads of the book are page faults and not counted. Peak RSS is wait4's\n"
         "ru_maxrss.\n");
 }
