@@ -30,8 +30,7 @@ void ConsoleScreen::writeText(const Text& text, bool lineEnd) {
     write(text, lineEnd);
 }
 
-// The count's printed number, without making a text: it runs once for every
-// script patched.
+// The count's printed number, without making a text.
 void ConsoleScreen::writeCount(std::int32_t count, bool lineEnd) {
     if (stream_) return stream_->writeCount(count, lineEnd);
     char bytes[printedNumberRoom];

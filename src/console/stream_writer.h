@@ -25,7 +25,7 @@ class StreamWriter {
 
     void writeItem(std::string_view item, bool lineEnd);
     // As writeItem of the count's printed number, written straight into the
-    // piece: it runs once for every script patched.
+    // piece: the progress line's count where that line is not made in one go.
     void writeCount(std::int32_t count, bool lineEnd);
     // As writeCount(count, false), writeItem(between, false) and
     // writeItem(last, true), in one call: the progress line.
