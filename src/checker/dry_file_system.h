@@ -47,6 +47,7 @@ class DryFileSystem : public ForwardingFileSystem {
     std::size_t writeAt(FileHandle handle, std::uint64_t offset,
                         std::span<const std::uint8_t> bytes) override;
     void sync(FileHandle) override {}
+    void syncData(FileHandle) override {}
     FileExtent extent(FileHandle handle) override;
     std::uint64_t size(FileHandle handle) override { return extent(handle).size; }
     // The room the run sets aside, added up against the free space: the bytes

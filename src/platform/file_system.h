@@ -96,7 +96,11 @@ class FileSystem {
     // Writes all bytes at offset, or returns fewer when the disk is full.
     virtual std::size_t writeAt(FileHandle handle, std::uint64_t offset,
                                 std::span<const std::uint8_t> bytes) = 0;
+    // Forces the file's bytes and metadata onto the disk.
     virtual void sync(FileHandle handle) = 0;
+    // Forces the file's bytes onto the disk, with only the metadata that
+    // reading them back needs: a barrier between two stages of writes.
+    virtual void syncData(FileHandle handle) = 0;
 
     virtual FileExtent extent(FileHandle handle) = 0;
     // The file's size alone.

@@ -24,6 +24,7 @@ class ForwardingFileSystem : public FileSystem {
         return inner_.writeAt(handle, offset, bytes);
     }
     void sync(FileHandle handle) override { inner_.sync(handle); }
+    void syncData(FileHandle handle) override { inner_.syncData(handle); }
     FileExtent extent(FileHandle handle) override { return inner_.extent(handle); }
     std::uint64_t size(FileHandle handle) override { return inner_.size(handle); }
     void reserve(FileHandle handle, std::uint64_t offset, std::uint64_t size) override {

@@ -268,6 +268,11 @@ void ChannelTable::sync(int number, Where where) {
     callFileSystem([&] { fs_.sync(ch.handle); }, where);
 }
 
+void ChannelTable::syncData(int number, Where where) {
+    Channel& ch = channel(number, where);
+    callFileSystem([&] { fs_.syncData(ch.handle); }, where);
+}
+
 FileExtent ChannelTable::extent(int number, Where where) {
     Channel& ch = byteChannel(number, where);
     return callFileSystem([&] { return fs_.extent(ch.handle); }, where);

@@ -65,6 +65,8 @@ class ChannelTable {
     std::optional<FileIdentity> identityOf(const Text& name, Where where = Where::current()) const;
     // Forces the channel's written bytes onto the disk.
     void sync(int number, Where where = Where::current());
+    // Forces them onto the disk with no more metadata than reading them needs.
+    void syncData(int number, Where where = Where::current());
     FileExtent extent(int number, Where where = Where::current());
     std::uint64_t size(int number, Where where = Where::current());
     // Room on the disk for the bytes from the 0-based offset; error 61 when

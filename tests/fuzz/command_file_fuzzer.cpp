@@ -29,6 +29,7 @@ class OneFileSystem : public FileSystem {
         std::abort();  // the reader never writes
     }
     void sync(FileHandle) override {}
+    void syncData(FileHandle) override {}
     FileExtent extent(FileHandle) override { return {}; }
     std::uint64_t size(FileHandle) override { return 0; }
     void reserve(FileHandle, std::uint64_t, std::uint64_t) override {}

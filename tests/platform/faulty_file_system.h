@@ -60,6 +60,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
     std::optional<Access> openedWith;  // by the last open that succeeded
     int reads = 0;
     int writes = 0;
+    int dataSyncs = 0;
     struct Transfer {
         std::uint64_t offset;
         std::size_t size;
@@ -68,7 +69,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
     std::vector<Transfer> writeLog;
     std::vector<Transfer> readLog;  // the bytes each read delivered
     std::vector<Transfer> reserveLog;
-    std::function<void()> onSync;  // called first by each sync
+    std::function<void()> onSync;  // called first by each sync of either kind
 
     FileHandle open(const std::string& path, Access access) override {
         if (++opens == swap_.nth) return inner_.open(swap_.other, access);
@@ -127,6 +128,12 @@ class FaultyFileSystem : public ForwardingFileSystem {
         if (onSync) onSync();
         if (syncFault_) throw FsFailure{*syncFault_};
         inner_.sync(handle);
+    }
+    void syncData(FileHandle handle) override {
+        ++dataSyncs;
+        if (onSync) onSync();
+        if (syncFault_) throw FsFailure{*syncFault_};
+        inner_.syncData(handle);
     }
     void reserve(FileHandle handle, std::uint64_t offset, std::uint64_t size) override {
         reserveLog.push_back({offset, static_cast<std::size_t>(size)});

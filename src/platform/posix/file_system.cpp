@@ -220,6 +220,11 @@ class PosixFileSystem final : public FileSystem {
             throw FsFailure{errno == EIO ? FsFault::DeviceIo : FsFault::Other, 0, errno};
     }
 
+    void syncData(FileHandle handle) override {
+        if (::fdatasync(fd(handle)) != 0)
+            throw FsFailure{errno == EIO ? FsFault::DeviceIo : FsFault::Other, 0, errno};
+    }
+
     FileExtent extent(FileHandle handle) override {
         struct stat st {};
         if (::fstat(fd(handle), &st) != 0) throw FsFailure{transferFault(errno), 0, errno};

@@ -267,6 +267,9 @@ class Win32FileSystem final : public FileSystem {
         return done;
     }
 
+    // Windows has no flush of the data alone: both are FlushFileBuffers.
+    void syncData(FileHandle handle) override { sync(handle); }
+
     void sync(FileHandle handle) override {
         if (!FlushFileBuffers(native(handle))) {
             FsFailure failure = failureOf(GetLastError());
