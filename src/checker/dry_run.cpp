@@ -69,7 +69,8 @@ class FindsInMemory : public FindHandler {
         recordFind(fs_, book_, finds_, marker, length, patch);
         return patch;
     }
-    void writeQueued() override {}
+    void writeQueued(const BookBytes&) override {}
+    void scanEnded() override {}
 
   private:
     DryFileSystem& fs_;

@@ -1,4 +1,6 @@
 // A stretch of the book as the scan holds it: the bytes from one offset on.
+// The scan owns them and lends them for one call at a time; whoever is lent
+// them may change them during the call, but keeps nothing of them after it.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +10,15 @@ namespace quillfader {
 
 struct BookBytes {
     std::int64_t offset = 0;
-    std::span<const std::uint8_t> bytes;
+    std::span<std::uint8_t> bytes;
 
     std::int64_t end() const { return offset + static_cast<std::int64_t>(bytes.size()); }
     bool holds(std::int64_t from, std::int64_t to) const { return from >= offset && to <= end(); }
+    // The bytes from `from` to `to`, which it holds.
+    std::span<std::uint8_t> span(std::int64_t from, std::int64_t to) const {
+        return bytes.subspan(static_cast<std::size_t>(from - offset),
+                             static_cast<std::size_t>(to - from));
+    }
 };
 
 }  // namespace quillfader

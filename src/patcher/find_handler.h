@@ -12,12 +12,15 @@ class FindHandler {
   public:
     // Blanks the script whose marker stands at `marker`, or queues its
     // writes, and answers what the book holds there once they are made.
-    // `book` is what the scan holds of the book around the marker; from the
-    // return on it holds the answered patch too, and it stays held until the
-    // next writeQueued(), so that queued writes may be made from it.
+    // `book` is what the scan holds of the book around the marker, as found;
+    // the scan puts the answered patch into it after the call.
     virtual ScriptPatch blank(std::int64_t marker, int length, const BookBytes& book) = 0;
-    // Makes every queued write: the scan is about to read the book or to end.
-    virtual void writeQueued() = 0;
+    // Makes every queued write from `book`, which holds every queued patch:
+    // the scan is about to read the book or to end.
+    virtual void writeQueued(const BookBytes& book) = 0;
+    // The scan has come to the book's end: whatever the handler still has to
+    // write goes out. A scan that fails does not call it.
+    virtual void scanEnded() = 0;
 
   protected:
     ~FindHandler() = default;

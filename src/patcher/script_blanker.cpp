@@ -8,35 +8,42 @@ ScriptPatch ScriptBlanker::blank(std::int64_t marker, int length, const BookByte
     std::size_t script = found_++;
     ScriptPatch patch = blankingOf(marker, length, message_, zeroesLengthWord_);
     if (patch.end() > patch.fillStart) {
-        if (!run_.empty() && !run_.canTake(patch.fillStart, book)) flush(script);
+        if (!run_.empty() && (!run_.canTake(patch.fillStart, book) || patch.end() > channelReach))
+            flush(script, book);
+        if (patch.end() > channelReach) throw RunError(err::BadRecordNumber);
         run_.add(script, patch, book);
     }
     reportUpTo(run_.empty() ? found_ : run_.firstScript());
     return patch;
 }
 
-void ScriptBlanker::writeQueued() {
-    if (!run_.empty()) flush(found_);
+void ScriptBlanker::writeQueued(const BookBytes& book) {
+    if (!run_.empty()) flush(found_, book);
     reportUpTo(found_);
 }
 
+void ScriptBlanker::scanEnded() {
+    writeHeads();
+}
+
 // The scripts in front of `complete` have no writes after this run.
-void ScriptBlanker::flush(std::size_t complete) {
-    std::size_t unwritten = complete - reported_;
+void ScriptBlanker::flush(std::size_t complete, const BookBytes& book) {
+    std::size_t whole = 0;
     try {
-        const FileExtent& book = bookExtent();
+        const FileExtent& extent = bookExtent(book);
         // A book cut short under the run would be grown back by the run's
         // bytes, the old ones between scripts among them, and by holes.
-        if (book.size < std::min(size_, static_cast<std::uint64_t>(run_.end())))
+        if (extent.size < std::min(size_, static_cast<std::uint64_t>(run_.end())))
             throw RunError(err::PathFileAccessError);
         if (!sizeLimit_) sizeLimit_ = channels_.fileSizeLimit();
         if (static_cast<std::uint64_t>(run_.end()) > *sizeLimit_) throw RunError(err::DiskFull);
-        reserveRoom(book);
-        run_.write(channels_, channel_, static_cast<std::int64_t>(book.size), unwritten);
+        reserveSpace(extent);
+        run_.write(channels_, channel_, book, whole);
     } catch (const RunError&) {
-        reportUpTo(complete - unwritten);
+        reportUpTo(whole < run_.scripts().size() ? run_.scripts()[whole].number : complete);
         throw;
     }
+    keepHeads(book);
     size_ = std::max(size_, static_cast<std::uint64_t>(run_.end()));
     extent_.size = std::max(extent_.size, size_);
     run_.clear();
@@ -45,18 +52,35 @@ void ScriptBlanker::flush(std::size_t complete) {
 
 // A cut that comes after the ask is seen at the next piece's: until then the
 // writes from this piece may still go out past the new end.
-const FileExtent& ScriptBlanker::bookExtent() {
-    if (extentPiece_ != run_.heldEnd()) {
+const FileExtent& ScriptBlanker::bookExtent(const BookBytes& book) {
+    if (extentPiece_ != book.end()) {
         extent_.size = channels_.size(channel_);
-        extentPiece_ = run_.heldEnd();
+        extentPiece_ = book.end();
     }
     return extent_;
 }
 
-void ScriptBlanker::reserveRoom(const FileExtent& book) {
+void ScriptBlanker::reserveSpace(const FileExtent& book) {
     auto fileEnd = static_cast<std::int64_t>(book.size);
     std::int64_t from = book.mayHaveHoles ? run_.start() : std::max(run_.start(), fileEnd);
     if (from < run_.end()) channels_.reserve(channel_, from, run_.end() - from);
+}
+
+void ScriptBlanker::keepHeads(const BookBytes& book) {
+    for (const WriteRun::Script& s : run_.scripts()) {
+        if (heads_.keep(s.start, s.headEnd, book)) continue;
+        writeHeads();
+        heads_.keep(s.start, s.headEnd, book);
+    }
+}
+
+void ScriptBlanker::writeHeads() {
+    if (heads_.empty()) return;
+    channels_.syncData(channel_);
+    if (channels_.size(channel_) < static_cast<std::uint64_t>(heads_.end()))
+        throw RunError(err::PathFileAccessError);
+    heads_.write(channels_, channel_);
+    heads_.clear();
 }
 
 void ScriptBlanker::reportUpTo(std::size_t scripts) {

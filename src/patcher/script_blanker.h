@@ -1,7 +1,12 @@
 // Overwrites the tagged scripts that the scan finds with zero bytes, and
 // stamps the message at the start of each when there is one. The patches of
-// nearby scripts go out together, and each script is reported written only
-// once its bytes are in the book.
+// nearby scripts go out together, text before tag: a run of writes leaves
+// each script's head as it was, the book's data is synced, and only then do
+// the heads go out, each time the heads kept fill their window and once the
+// scan has ended. A script is reported once its text is in the book.
+//
+// A run that fails writes no more heads: every script whose text it blanked
+// since the last sync is still tagged, for a run again to find and count.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +14,7 @@
 #include <optional>
 
 #include "patcher/find_handler.h"
+#include "patcher/pending_heads.h"
 #include "patcher/write_run.h"
 #include "runtime/channel_table.h"
 
@@ -16,10 +22,10 @@ namespace quillfader {
 
 class ScriptBlanker : public FindHandler {
   public:
-    // Called with the number of scripts that are newly whole in the book, in
-    // book order as the runs of writes are made, each script once. When a
-    // write fails, the scripts that its run leaves whole are still reported,
-    // and no other.
+    // Called with the number of scripts whose texts are newly in the book,
+    // in book order as the runs of writes are made, each script once. When
+    // a write fails, the scripts whose texts it put in the book in full are
+    // still reported, and no other.
     using Written = std::function<void(std::size_t scripts)>;
 
     // The channel is open: the book's extent is taken from it here.
@@ -32,8 +38,13 @@ class ScriptBlanker : public FindHandler {
           extent_(channels_.extent(channel_)),
           size_(extent_.size) {}
 
+    // Error 63, with nothing of its patch written, for a script whose patch
+    // would reach past the channel's last position: the runs queued before
+    // it are written first.
     ScriptPatch blank(std::int64_t marker, int length, const BookBytes& book) override;
-    void writeQueued() override;
+    void writeQueued(const BookBytes& book) override;
+    // Syncs the book's data and writes the heads kept.
+    void scanEnded() override;
     // The book's size as the writes so far have left it.
     std::uint64_t bookSize() const { return size_; }
 
@@ -41,15 +52,21 @@ class ScriptBlanker : public FindHandler {
     // Makes the queued run of writes. Before its first byte: error 75 when
     // the book no longer reaches as far as the run knew it, 61 when the run
     // would end past the file-size limit.
-    void flush(std::size_t complete);
+    void flush(std::size_t complete, const BookBytes& book);
     // The book's extent: its size asked of the system once for each piece
     // the scan reads, before the first run of writes from that piece.
     // Whether it may have holes is known from the start: only another
     // process could make one, and a write into it on a full disk fails as
     // any other write does.
-    const FileExtent& bookExtent();
-    // Room on the disk for the run's holes and for what it adds past the end.
-    void reserveRoom(const FileExtent& book);
+    const FileExtent& bookExtent(const BookBytes& book);
+    // Disk space for the run's holes and for what it adds past the end.
+    void reserveSpace(const FileExtent& book);
+    // Keeps the heads of the run just written, making room by writing those
+    // kept so far.
+    void keepHeads(const BookBytes& book);
+    // The texts so far onto the disk, then their heads: error 75, writing no
+    // head, when the book no longer reaches them.
+    void writeHeads();
     void reportUpTo(std::size_t scripts);
 
     ChannelTable& channels_;
@@ -58,9 +75,10 @@ class ScriptBlanker : public FindHandler {
     const bool zeroesLengthWord_;
     Written written_;
     WriteRun run_;
+    PendingHeads heads_;
     FileExtent extent_;
     std::uint64_t size_;
-    std::optional<std::int64_t> extentPiece_;  // the heldEnd() it was asked for
+    std::optional<std::int64_t> extentPiece_;  // the end of the piece it was asked for
     // The file-size limit, asked once at the first write.
     std::optional<std::uint64_t> sizeLimit_;
     std::size_t found_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "patcher/marker_search.h"
@@ -29,7 +30,7 @@ struct ReadFailure {
 class Scan {
   public:
     Scan(ChannelTable& channels, int channel, FindHandler& handler,
-         std::vector<std::uint8_t>& buffer, Where where)
+         std::unique_ptr<std::uint8_t[]>& buffer, Where where)
         : channels_(channels),
           channel_(channel),
           handler_(handler),
@@ -44,6 +45,7 @@ class Scan {
 
     const std::uint8_t* at(std::int64_t offset) const { return held_ + (offset - start_); }
     std::span<std::uint8_t> held() { return {held_, static_cast<std::size_t>(end_ - start_)}; }
+    BookBytes lent() { return {start_, held()}; }
     bool markerAt(std::int64_t offset) const {
         return offset + markerLength <= end_ &&
                std::memcmp(at(offset), marker_.data(), tagMarkerLength) == 0;
@@ -63,7 +65,7 @@ class Scan {
     ChannelTable& channels_;
     int channel_;
     FindHandler& handler_;
-    std::vector<std::uint8_t>& buffer_;
+    std::unique_ptr<std::uint8_t[]>& buffer_;
     std::uint8_t* held_ = nullptr;  // the first byte held
     Where where_;
     const Text marker_;
@@ -100,7 +102,7 @@ void Scan::run() {
         }
         searchFrom_ = std::max(searchFrom_, end_ - (markerLength - 1));
         if (failure_ && failure_->at >= floor_) fail(failure_->error);
-        if (endHeld()) return handler_.writeQueued();
+        if (endHeld()) return handler_.writeQueued(lent());
         readOn();
     }
 }
@@ -124,8 +126,7 @@ Scan::Verdict Scan::verdict(std::int64_t marker) const {
 
 void Scan::take(std::int64_t marker) {
     const std::uint8_t* word = at(marker - 2);
-    ScriptPatch patch =
-        handler_.blank(marker, word[0] + 256 * word[1], {start_, {held_, held().size()}});
+    ScriptPatch patch = handler_.blank(marker, word[0] + 256 * word[1], lent());
     patch.applyTo(held(), start_);
     writtenEnd_ = std::max({writtenEnd_, patch.fillEnd, patch.stampEnd()});
     // Resuming at the marker would find it again where the blanking left it
@@ -139,7 +140,7 @@ void Scan::take(std::int64_t marker) {
 // walk has resumed past no longer stops it, but in the two bytes in front of
 // the floor it still may: see failIfWalkReadsBehindFloor.
 void Scan::readOn() {
-    handler_.writeQueued();
+    handler_.writeQueued(lent());
     std::optional<ReadFailure> behind = std::move(failure_);
     failure_.reset();
     std::int64_t from = behind ? behind->at + 1 : end_;
@@ -173,9 +174,12 @@ void Scan::readFrom(std::int64_t from) {
     std::int64_t keep = from == end_ ? std::clamp(searchFrom_ - 2, start_, end_) : from;
     auto carry = static_cast<std::size_t>(from - keep);
     // Pieces land on a cache-line boundary, which the system copies fastest.
-    buffer_.resize(carryRoom + TaggedScriptScanner::pieceSize + lineSize);
-    auto room = reinterpret_cast<std::uintptr_t>(buffer_.data()) + carryRoom;
-    auto* piece = buffer_.data() + carryRoom + (lineSize - room % lineSize) % lineSize;
+    // The reads fill what the search looks at, so the buffer is not cleared.
+    if (!buffer_)
+        buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(
+            carryRoom + TaggedScriptScanner::pieceSize + lineSize);
+    auto room = reinterpret_cast<std::uintptr_t>(buffer_.get()) + carryRoom;
+    auto* piece = buffer_.get() + carryRoom + (lineSize - room % lineSize) % lineSize;
     if (carry) std::memmove(piece - carry, at(keep), carry);
     held_ = piece - carry;
     start_ = keep;
@@ -195,7 +199,7 @@ void Scan::readFrom(std::int64_t from) {
 
 // Every error of the scan's own comes after the writes of the finds before it.
 void Scan::fail(const RunError& error) {
-    handler_.writeQueued();
+    handler_.writeQueued(lent());
     throw error;
 }
 
@@ -204,6 +208,7 @@ void Scan::fail(const RunError& error) {
 void TaggedScriptScanner::scan(ChannelTable& channels, int channel, FindHandler& handler,
                                Where where) {
     Scan(channels, channel, handler, buffer_, where).run();
+    handler.scanEnded();
 }
 
 }  // namespace quillfader

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "patcher/find_handler.h"
 #include "runtime/channel_table.h"
@@ -22,12 +22,13 @@ class TaggedScriptScanner {
     // holds the marker's second byte and resumes past what the blanking left
     // of it, and a read that fails, or would pass the channel's last
     // position, ends it where the walk's own reads would first meet the
-    // failing byte.
+    // failing byte. The handler's scanEnded() comes last, unless the scan
+    // fails.
     void scan(ChannelTable& channels, int channel, FindHandler& handler,
               Where where = Where::current());
 
   private:
-    std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
 };
 
 }  // namespace quillfader

@@ -1,83 +1,86 @@
 #include "patcher/write_run.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cassert>
 
 #include "patcher/tag_marker.h"
 
 namespace quillfader {
+namespace {
+
+// Puts the heads as found into the bytes held for as long as it lives, and
+// the patched ones back after. Heads that overlap are put back in the
+// reverse order, so every byte comes back as it was.
+class HeadsAsFound {
+  public:
+    HeadsAsFound(std::vector<WriteRun::Script>& scripts, const BookBytes& book)
+        : scripts_(scripts), book_(book) {
+        for (auto& s : scripts_) exchange(s);
+    }
+    ~HeadsAsFound() {
+        for (auto s = scripts_.rbegin(); s != scripts_.rend(); ++s) exchange(*s);
+    }
+    HeadsAsFound(const HeadsAsFound&) = delete;
+    HeadsAsFound& operator=(const HeadsAsFound&) = delete;
+
+  private:
+    void exchange(WriteRun::Script& s) {
+        auto held = book_.span(s.start, s.headEnd);
+        std::swap_ranges(held.begin(), held.end(), s.head.begin());
+    }
+    std::vector<WriteRun::Script>& scripts_;
+    const BookBytes& book_;
+};
+
+}  // namespace
 
 bool WriteRun::canTake(std::int64_t offset, const BookBytes& book) const {
     return offset >= end() && offset - end() <= largestGap && book.holds(end(), offset);
 }
 
 void WriteRun::add(std::size_t script, const ScriptPatch& patch, const BookBytes& book) {
-    if (scripts_.empty()) {
-        start_ = patch.fillStart;
-        held_ = book;
-    }
+    if (scripts_.empty()) start_ = patch.fillStart;
     end_ = patch.end();
     last_ = patch;
     const std::int64_t markerEnd = patch.stampAt + static_cast<std::int64_t>(tagMarkerLength);
-    scripts_.push_back({patch.fillStart, std::min(markerEnd, end_), end_, script});
+    Script s{patch.fillStart, std::min(markerEnd, end_), end_, script, {}};
+    // The scan finds a marker only with its length word held.
+    assert(book.holds(s.start, s.headEnd));
+    auto found = book.span(s.start, s.headEnd);
+    std::copy(found.begin(), found.end(), s.head.begin());
+    scripts_.push_back(s);
 }
 
-std::span<const std::uint8_t> WriteRun::bytesOf(std::int64_t from, std::int64_t to) const {
-    auto size = static_cast<std::size_t>(to - from);
-    if (held_.holds(from, to))
-        return held_.bytes.subspan(static_cast<std::size_t>(from - held_.offset), size);
-    scratch_.assign(size, 0);
-    std::int64_t heldFrom = std::max(from, held_.offset), heldTo = std::min(to, held_.end());
-    if (heldFrom < heldTo)
-        std::memcpy(scratch_.data() + (heldFrom - from),
-                    held_.bytes.data() + (heldFrom - held_.offset),
-                    static_cast<std::size_t>(heldTo - heldFrom));
-    last_.stampOver(scratch_, from);
+std::span<const std::uint8_t> WriteRun::bytesOf(const BookBytes& book) {
+    if (book.holds(start_, end_)) return book.span(start_, end_);
+    assert(start_ >= book.offset);
+    scratch_.assign(static_cast<std::size_t>(end_ - start_), 0);
+    const std::int64_t heldEnd = std::max(start_, book.end());
+    if (start_ < heldEnd) {
+        auto held = book.span(start_, heldEnd);
+        std::copy(held.begin(), held.end(), scratch_.begin());
+    }
+    // The bytes held carry the stamp already, and the head as found.
+    last_.stampOver(std::span(scratch_).subspan(static_cast<std::size_t>(heldEnd - start_)),
+                    heldEnd);
     return scratch_;
 }
 
-std::vector<std::int64_t> WriteRun::cuts(std::int64_t fileEnd) const {
-    std::vector<std::int64_t> at{start_};
-    for (const Script& s : scripts_)
-        // A boundary inside a head cannot be cut at: the head's bytes must
-        // change together, so they stay in one write.
-        for (std::int64_t p = (s.start / page + 1) * page; p < s.end; p += page)
-            if (p >= s.headEnd) at.push_back(p);
-    if (fileEnd > start_ && fileEnd < end()) at.push_back(fileEnd);
-    std::sort(at.begin(), at.end());
-    at.erase(std::unique(at.begin(), at.end()), at.end());
-    return at;
-}
-
-// The scripts with a byte outside what the writes put in the book: the
-// bytes from `writtenFrom` to `writtenTo`, and all from `restFrom` on.
-std::size_t WriteRun::notWhole(std::int64_t writtenFrom, std::int64_t writtenTo,
-                               std::int64_t restFrom) const {
-    return static_cast<std::size_t>(
-        std::count_if(scripts_.begin(), scripts_.end(), [&](const Script& s) {
-            return s.start < restFrom && !(s.start >= writtenFrom && s.end <= writtenTo);
-        }));
-}
-
-void WriteRun::write(ChannelTable& channels, int channel, std::int64_t fileEnd,
-                     std::size_t& unwritten) const {
-    const std::vector<std::int64_t> at = cuts(fileEnd);
-    std::int64_t to = end();
-    for (auto from = at.rbegin(); from != at.rend(); to = *from++) {
-        std::size_t done = 0;
-        try {
-            channels.writeAt(channel, positionOf(*from), bytesOf(*from, to), done);
-        } catch (const RunError&) {
-            unwritten = notWhole(*from, *from + static_cast<std::int64_t>(done), to);
-            throw;
-        }
+void WriteRun::write(ChannelTable& channels, int channel, const BookBytes& book,
+                     std::size_t& whole) {
+    HeadsAsFound asFound(scripts_, book);
+    std::size_t done = 0;
+    try {
+        channels.writeAt(channel, positionOf(start_), bytesOf(book), done);
+    } catch (const RunError&) {
+        const std::int64_t reached = start_ + static_cast<std::int64_t>(done);
+        whole = static_cast<std::size_t>(
+            std::find_if(scripts_.begin(), scripts_.end(),
+                         [&](const Script& s) { return s.end > reached; }) -
+            scripts_.begin());
+        throw;
     }
-    unwritten = 0;
-}
-
-void WriteRun::clear() {
-    scripts_.clear();
-    held_ = {};
+    whole = scripts_.size();
 }
 
 }  // namespace quillfader

@@ -8,25 +8,26 @@
 namespace quillfader {
 namespace {
 
-// The blanker, with the effects told of each find and of each moment its
-// queued writes are made.
+// The blanker, with the effects told of each find, also one whose patch the
+// blanker refuses, and of each moment its queued writes are made.
 class BlankingWithEffects : public FindHandler {
   public:
-    BlankingWithEffects(FindHandler& blanker, RunEffects& effects)
-        : blanker_(blanker), effects_(effects) {}
+    BlankingWithEffects(FindHandler& blanker, RunEffects& effects, const Text& message)
+        : blanker_(blanker), effects_(effects), message_(message) {}
     ScriptPatch blank(std::int64_t marker, int length, const BookBytes& book) override {
-        ScriptPatch patch = blanker_.blank(marker, length, book);
-        effects_.scriptFound(marker, length, patch);
-        return patch;
+        effects_.scriptFound(marker, length, blankingOf(marker, length, message_));
+        return blanker_.blank(marker, length, book);
     }
-    void writeQueued() override {
-        blanker_.writeQueued();
+    void writeQueued(const BookBytes& book) override {
+        blanker_.writeQueued(book);
         effects_.writesMade();
     }
+    void scanEnded() override { blanker_.scanEnded(); }
 
   private:
     FindHandler& blanker_;
     RunEffects& effects_;
+    const Text& message_;
 };
 
 void endOnErrorScreen(ChannelTable& channels, RunEffects& effects, const Text& text) {
@@ -34,7 +35,7 @@ void endOnErrorScreen(ChannelTable& channels, RunEffects& effects, const Text& t
     channels.closeAll();
 }
 
-// The patching of the book; the count of the scripts wholly written.
+// The patching of the book; the count of the scripts patched.
 std::int32_t patchTargetBook(ChannelTable& channels, RunEffects& effects,
                              const CommandFile& command) {
     openTargetBook(channels, command.NewName);
@@ -48,7 +49,7 @@ std::int32_t patchTargetBook(ChannelTable& channels, RunEffects& effects,
         modified += static_cast<std::int32_t>(scripts);
         effects.scriptsWritten(first, modified);
     });
-    BlankingWithEffects blanking(blanker, effects);
+    BlankingWithEffects blanking(blanker, effects, command.Message);
     TaggedScriptScanner().scan(channels, scanChannel, blanking);
     // A deleted command file must always mean a finished patch on the disk,
     // in the file that has the name.

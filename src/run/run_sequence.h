@@ -25,9 +25,11 @@ class RunEffects {
     // The scan found a tagged script, and the blanking patches it so.
     virtual void scriptFound(std::int64_t /*marker*/, int /*length*/, const ScriptPatch&) {}
     // The scripts from number `first` to number `last`, counted from 1 in
-    // book order, are now wholly in the book.
+    // book order, have their texts blanked in the book; their heads follow
+    // once the texts are on the disk.
     virtual void scriptsWritten(std::int32_t /*first*/, std::int32_t /*last*/) {}
-    // Every write queued so far is made: each script found is wholly written.
+    // Every write queued so far is made: each script found has its text
+    // blanked in the book.
     virtual void writesMade() {}
     // The patched book is on the disk; the command file is still there.
     virtual void bookSynced() {}

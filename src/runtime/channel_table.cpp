@@ -10,7 +10,6 @@
 namespace quillfader {
 
 namespace {
-constexpr std::int64_t maxPosition = 2147483647;
 
 Access weaker(Access access) {
     return access == Access::ReadWrite ? Access::WriteOnly : Access::ReadOnly;
@@ -20,7 +19,7 @@ Access weaker(Access access) {
 // position past its largest value.
 std::size_t withinPositions(std::int64_t position, std::size_t moved) {
     return static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(moved), maxPosition - position));
+        std::min<std::int64_t>(static_cast<std::int64_t>(moved), channelReach - position));
 }
 
 // Runs a transfer under the refusal mapping, keeping what a refused one moved.
@@ -52,7 +51,7 @@ struct ChannelTable::Channel {
 };
 
 std::int32_t positionOf(std::int64_t offset, Where where) {
-    if (offset < 0 || offset >= maxPosition) throw RunError(err::BadRecordNumber, where);
+    if (offset < 0 || offset >= channelReach) throw RunError(err::BadRecordNumber, where);
     return static_cast<std::int32_t>(offset + 1);
 }
 
@@ -194,7 +193,7 @@ void ChannelTable::readNext(int number, std::span<std::uint8_t> buffer, std::siz
         ch.position, done, where);
     done = withinPositions(ch.position, got);
     std::int64_t after = ch.position + static_cast<std::int64_t>(got);
-    if (after > maxPosition) throw RunError(err::BadRecordNumber, where);
+    if (after > channelReach) throw RunError(err::BadRecordNumber, where);
     ch.position = after;
     ch.atEnd = got < buffer.size();
     std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got), buffer.end(), 0);

@@ -103,6 +103,10 @@ class ChannelTable {
     std::array<std::unique_ptr<Channel>, maxChannel + 1> channels_;
 };
 
+// Just past the last byte a channel reaches: the 0-based offset of the
+// largest position a channel takes.
+inline constexpr std::int64_t channelReach = 2147483647;
+
 // The 1-based channel position of a 0-based offset; error 63 beyond the
 // largest position a channel takes.
 std::int32_t positionOf(std::int64_t offset, Where where = Where::current());

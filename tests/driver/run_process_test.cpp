@@ -118,10 +118,10 @@ class SignalTest : public ProcessTest {
     }
 };
 
-TEST_F(SignalTest, ASignalInAScriptTakesEffectOnceEveryScriptIsWhole) {
-    // Stamped scripts: their zeros first, then the stamp, each stamp in one
-    // write with the next script's zeros when they are near. The third lies
-    // in a later piece of the book.
+TEST_F(SignalTest, ASignalTakesEffectOnceTheTextsInTheBookAreBlanked) {
+    // Stamped scripts, the first two near enough to share a run of writes;
+    // the third lies in a later piece of the book. The run ends before its
+    // heads go out: the first two keep their markers over blanked texts.
     testing::Bytes book = testing::taggedBook(200000, {{98, 500}, {1000, 500}, {150000, 500}});
     dir.write("book.tbk", book);
     dir.write(std::string(commandFileName),
@@ -130,10 +130,9 @@ TEST_F(SignalTest, ASignalInAScriptTakesEffectOnceEveryScriptIsWhole) {
     signals.arriving = [&] { return fs.writes >= 1 ? 15 : 0; };  // after the first zeros
     EXPECT_EQ(runToSignal(), 15);
     using testing::Bytes;
-    Bytes stamped = testing::bytesOf("Gone");
-    stamped.resize(500, 0);
     Bytes expected = book;
-    for (long at : {100, 1002}) std::copy(stamped.begin(), stamped.end(), expected.begin() + at);
+    for (long at : {100, 1002})
+        std::fill(expected.begin() + at + 10, expected.begin() + at + 500, 0);
     EXPECT_EQ(dir.read("book.tbk"), expected);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / std::string(commandFileName)));
     EXPECT_TRUE(terminal.restored);

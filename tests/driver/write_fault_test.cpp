@@ -58,7 +58,8 @@ RunOutcome runWithWriteFault(const Bytes& book, const Text& message,
             std::filesystem::exists(dir.path() / std::string(commandFileName))};
 }
 
-// A script's patch, with its head: the bytes that must change together.
+// A script's patch: its head (length word and marker, or the marker alone
+// under a message), then its text.
 struct Region {
     std::int64_t start, headEnd, end;
 };
@@ -73,19 +74,11 @@ std::vector<Region> regionsOf(const testing::PatchResult& clean, const Text& mes
     return regions;
 }
 
-// A write that fails there can cut a script only inside one page: at a
-// page boundary past a script's head, or outside every script, it cannot.
-bool cutsNoScript(const std::vector<Region>& regions, std::int64_t at) {
-    for (const Region& r : regions)
-        if (at > r.start && at < r.end && (at % 4096 != 0 || at < r.headEnd)) return false;
-    return true;
-}
-
 // The run fails with the fault's error and keeps the command file; every
-// byte of the book is its own or the patched one's, and the progress line
-// counts the scripts left whole. Where the fault cannot cut a script, each
-// is whole, untouched or still tagged, and a run again finishes the book.
-TEST(WriteFault, EveryScriptWholeUntouchedOrStillTagged) {
+// byte of the book is its own or the patched one's, every script is still
+// tagged, whatever its text holds, and the progress line counts the scripts
+// whose texts are blanked. A run again finishes the book.
+TEST(WriteFault, EveryScriptStillTaggedAndFinishedByARunAgain) {
     const Bytes book = bookOfScripts();
     for (const Text& message : {Text(""), Text("Gone")}) {
         auto clean = testing::patchBook(book, message, testing::How::Literal);
@@ -98,38 +91,33 @@ TEST(WriteFault, EveryScriptWholeUntouchedOrStillTagged) {
             for (std::uint64_t at : {write.offset, write.offset + 1, write.offset + write.size / 2,
                                      write.offset + write.size - 1})
                 bytes.push_back(at);
-        std::size_t safe = 0;
         for (std::uint64_t at : bytes) {
             for (std::optional<FsFault> fault :
                  {std::optional<FsFault>(), std::optional(FsFault::DeviceIo)}) {
                 std::string report = std::string(fault ? "Device I/O error" : "Disk full");
                 RunOutcome run = runWithWriteFault(book, message, at, fault);
                 std::string context = "<" + message + "> at " + std::to_string(at);
-                std::size_t whole = 0, tagged = 0;
+                std::size_t blanked = 0, tagged = 0;
                 for (const Region& r : regions) {
-                    auto from = r.start, to = r.end;
-                    whole += std::equal(run.book.begin() + from, run.book.begin() + to,
-                                        clean.book.begin() + from);
-                    tagged += std::equal(run.book.begin() + from, run.book.begin() + r.headEnd,
-                                         book.begin() + from);
+                    blanked += std::equal(run.book.begin() + r.headEnd, run.book.begin() + r.end,
+                                          clean.book.begin() + r.headEnd);
+                    tagged += std::equal(run.book.begin() + r.start, run.book.begin() + r.headEnd,
+                                         book.begin() + r.start);
                 }
                 EXPECT_EQ(run.output, "Shareware Quillfader - V1.3\r\nWorking.....\r\n" +
-                                          progressLines(whole, 5) + testing::maskedReport(report))
+                                          progressLines(blanked, 5) + testing::maskedReport(report))
                     << context;
                 EXPECT_TRUE(run.commandFileKept) << context;
+                EXPECT_EQ(tagged, regions.size()) << context;
                 ASSERT_EQ(run.book.size(), book.size()) << context;
                 for (std::size_t i = 0; i < book.size(); ++i)
                     ASSERT_TRUE(run.book[i] == book[i] || run.book[i] == clean.book[i])
                         << context << ": byte " << i;
-                if (!cutsNoScript(regions, static_cast<std::int64_t>(at))) continue;
-                ++safe;
-                EXPECT_EQ(whole + tagged, regions.size()) << context;
                 RunOutcome again = runWithWriteFault(run.book, message, {}, {});
                 EXPECT_TRUE(again.book == clean.book) << context;
                 EXPECT_FALSE(again.commandFileKept) << context;
             }
         }
-        EXPECT_GT(safe, 10u);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "helpers/lock_and_state.h"
+#include "helpers/script_states.h"
 #include "helpers/test_helpers.h"
 #include "patcher/patch_run.h"
 #include "tools/book_maker.h"
@@ -116,23 +117,14 @@ TEST(BlockedOutput, GivesWayToAnEndingSignal) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "!!!!!!!!.!!C"));
 
-    // Each script as the patch leaves it or as it was; nothing else changed.
+    // Each script as the patch leaves it, its text blanked under its head
+    // as found, or as it was; nothing else changed.
     const Bytes after = dir.read("tagged.tbk");
     ASSERT_EQ(after.size(), original.size());
-    Bytes expected = original;
-    int whole = 0;
-    for (const auto& find : reference.finds) {
-        auto from = static_cast<std::ptrdiff_t>(find.marker - 2);
-        auto to = static_cast<std::ptrdiff_t>(find.marker + find.length);
-        if (std::equal(after.begin() + from, after.begin() + to, reference.book.begin() + from)) {
-            std::copy(reference.book.begin() + from, reference.book.begin() + to,
-                      expected.begin() + from);
-            ++whole;
-        }
-    }
-    EXPECT_TRUE(after == expected) << "a script is neither whole nor untouched";
-    EXPECT_GT(whole, 0);
-    EXPECT_LT(whole, scripts);
+    const testing::ScriptStates states = testing::scriptStates(original, reference, "Gone", after);
+    EXPECT_TRUE(after == states.expected) << "a script is neither whole, blanked nor untouched";
+    EXPECT_GT(states.whole + states.blanked, 0u);
+    EXPECT_LT(states.whole + states.blanked, static_cast<std::size_t>(scripts));
 }
 
 }  // namespace

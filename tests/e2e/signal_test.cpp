@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "helpers/run_moments.h"
+#include "helpers/script_states.h"
 #include "helpers/started_program.h"
 #include "helpers/test_helpers.h"
 #include "helpers/test_seed.h"
@@ -108,7 +109,7 @@ TEST(SignalDuringTheRun, SignalsIgnoredAtTheStartStayIgnored) {
     EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGTERM);
 }
 
-TEST(SignalDuringTheRun, EveryScriptIsWholeOrUntouched) {
+TEST(SignalDuringTheRun, EveryScriptIsWholeBlankedOrUntouched) {
     testing::TempDir dir;
     // Each script takes at least two writes: its zeros, then its stamp. The
     // sanitizers' build runs a quarter of the book, as densely tagged.
@@ -153,25 +154,15 @@ TEST(SignalDuringTheRun, EveryScriptIsWholeOrUntouched) {
         const int status = end.status;
         Bytes after = dir.read("tagged.tbk");
 
-        // The scripts patched must be the first ones, each whole; all else
-        // as it was.
-        std::size_t patched = 0;
-        for (const auto& find : reference.finds) {
-            auto from = static_cast<std::ptrdiff_t>(find.marker - 2);
-            auto to = static_cast<std::ptrdiff_t>(find.marker + find.length);
-            if (!std::equal(after.begin() + from, after.begin() + to,
-                            reference.book.begin() + from))
-                break;
-            ++patched;
-        }
-        Bytes expected = original;
-        if (patched > 0) {
-            auto end = static_cast<std::ptrdiff_t>(reference.finds[patched - 1].marker +
-                                                   reference.finds[patched - 1].length);
-            std::copy(reference.book.begin(), reference.book.begin() + end, expected.begin());
-        }
-        EXPECT_TRUE(after == expected)
-            << "round " << round << ": script " << patched + 1 << " is neither whole nor untouched";
+        // The scripts patched must be the first ones: the texts blanked
+        // since the last sync under their heads as found, those before whole;
+        // all else as it was.
+        const testing::ScriptStates states =
+            testing::scriptStates(original, reference, "Gone", after);
+        const std::size_t patched = states.whole + states.blanked;
+        EXPECT_TRUE(after == states.expected && states.inOrder)
+            << "round " << round << ": script " << patched + 1
+            << " is neither whole, blanked nor untouched";
 
         // Held-back output went out before the end: a line for each patched
         // script; before the first one, at most the title lines.
@@ -190,7 +181,7 @@ TEST(SignalDuringTheRun, EveryScriptIsWholeOrUntouched) {
         // came after it or not at all.
         bool commandFileKept = std::filesystem::exists(dir.path() / "!!!!!!!!.!!C");
         if (!commandFileKept) {
-            EXPECT_EQ(patched, reference.finds.size()) << round;
+            EXPECT_EQ(states.whole, reference.finds.size()) << round;
         }
         // Cut short: ended by the signal before the patch was done.
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) {

@@ -52,7 +52,8 @@ class RecordingHandler : public FindHandler {
         if (finds_.size() > maxFinds_) throw std::runtime_error("the scan does not end");
         return inner_.blank(marker, length, book);
     }
-    void writeQueued() override { inner_.writeQueued(); }
+    void writeQueued(const BookBytes& book) override { inner_.writeQueued(book); }
+    void scanEnded() override { inner_.scanEnded(); }
 
   private:
     FindHandler& inner_;

@@ -26,7 +26,18 @@ class Blanking {
         patch.applyTo(book_, 0);
         return patch;
     }
-    void writeQueued() { blanker_->writeQueued(); }
+    // The scan's end: the runs of writes, then the heads.
+    void writeQueued() {
+        blanker_->writeQueued({0, book_});
+        blanker_->scanEnded();
+    }
+    // The book's bytes on the disk at its first data sync.
+    void keepBookAtDataSync() {
+        fs.onSync = [this] {
+            if (fs.dataSyncs == 1 && atDataSync.empty()) atDataSync = written();
+        };
+    }
+    Bytes atDataSync;
     // Cuts the book short, as another process may.
     void cut(std::size_t size) { std::filesystem::resize_file(path_, size); }
     Bytes written() const { return dir_.read("book.tbk"); }
@@ -48,7 +59,7 @@ struct BlankCase {
     const char* what;
     int length;
     Text message;
-    std::vector<Transfer> writes;  // offsets relative to the marker at 100
+    std::vector<Transfer> writes;  // offsets from the length word of the marker at 100
     std::size_t stamped;
     friend void PrintTo(const BlankCase& c, std::ostream* os) { *os << c.what; }
 };
@@ -63,9 +74,8 @@ TEST_P(BlankTable, WritesTheFillAndTheStamp) {
     EXPECT_EQ(blanking.reported, 1u);
     std::vector<Transfer> expected;
     for (auto w : c.writes) expected.push_back({w.offset + 100 - 2, w.size});
-    if (!expected.empty()) {
-        EXPECT_EQ(blanking.fs.writeLog, expected);
-    }
+    EXPECT_EQ(blanking.fs.writeLog, expected);
+    EXPECT_EQ(blanking.fs.dataSyncs, expected.empty() ? 0 : 1);
 
     Bytes after = blanking.written();
     std::int64_t zeroFrom = c.message.empty() ? 98 : 100;
@@ -79,30 +89,26 @@ TEST_P(BlankTable, WritesTheFillAndTheStamp) {
     EXPECT_EQ(after.size(), std::max<std::size_t>(300, static_cast<std::size_t>(zeroTo)));
 }
 
-// Offsets in the table count from the length word (marker - 2).
+// Offsets in the table count from the length word. Each patch goes out in
+// one write with its head as found, then the head alone after a data sync.
 INSTANTIATE_TEST_SUITE_P(
     Cases, BlankTable,
     ::testing::Values(
-        BlankCase{"empty message zeroes the length word too", 59, "", {{0, 61}}, 0},
-        BlankCase{"the message over the zeros in one write", 59, "Removed", {{2, 59}}, 7},
-        BlankCase{"message longer than the script is left out", 5, "Removed", {{2, 5}}, 0},
-        BlankCase{"message exactly the script", 7, "Removed", {{2, 7}}, 7},
-        BlankCase{"length 0 zeroes the word only", 0, "", {{0, 2}}, 0},
+        BlankCase{"empty message zeroes the length word too", 59, "", {{0, 61}, {0, 12}}, 0},
+        BlankCase{"the message over the zeros in one write", 59, "Removed", {{2, 59}, {2, 10}}, 7},
+        BlankCase{"message longer than the script is left out", 5, "Removed", {{2, 5}, {2, 5}}, 0},
+        BlankCase{"message exactly the script", 7, "Removed", {{2, 7}, {2, 7}}, 7},
+        BlankCase{"length 0 zeroes the word only", 0, "", {{0, 2}, {0, 2}}, 0},
         BlankCase{"length 0 with a message writes nothing", 0, "x", {}, 0},
-        // The marker at 100 of a book of 300 bytes: what lies past its end,
-        // then the pages from 4096 and 8192 and the one before, last first.
-        BlankCase{"over three pages, the last first",
-                  10000,
-                  "",
-                  {{8094, 1908}, {3998, 4096}, {202, 3796}, {0, 202}},
-                  0},
-        BlankCase{"largest length", 65535, "", {}, 0},
-        // The bytes past the end of the book of 300 go out first.
-        BlankCase{"past the end grows the file", 400, "m", {{202, 200}, {2, 200}}, 1}),
+        BlankCase{"over three pages in one write", 10000, "", {{0, 10002}, {0, 12}}, 0},
+        BlankCase{"largest length", 65535, "", {{0, 65537}, {0, 12}}, 0},
+        BlankCase{"past the end grows the file", 400, "m", {{2, 400}, {2, 10}}, 1}),
     [](const auto& info) { return std::to_string(info.index); });
 
 // Scripts less than a page apart go out in one write, the bytes between them
-// with the values they hold; a script is reported once its bytes are written.
+// with the values they hold, and so do their heads after the data sync; a
+// script is reported once its text is written. At the sync every head is as
+// found and every text is blanked.
 TEST(ScriptBlanker, NearbyScriptsShareOneWrite) {
     struct Case {
         const char* what;
@@ -111,30 +117,51 @@ TEST(ScriptBlanker, NearbyScriptsShareOneWrite) {
         std::vector<Transfer> writes;
     };
     const Case cases[] = {
-        {"close", {{100, 20}, {300, 30}}, "", {{98, 232}}},
-        {"a gap of 4095 bytes", {{100, 20}, {4217, 10}}, "", {{98, 4129}}},
-        {"a gap of 4096 bytes", {{100, 20}, {4218, 10}}, "", {{98, 22}, {4216, 12}}},
+        {"close", {{100, 20}, {300, 30}}, "", {{98, 232}, {98, 212}}},
+        {"a gap of 4095 bytes", {{100, 20}, {4217, 10}}, "", {{98, 4129}, {98, 12}, {4215, 12}}},
+        {"a gap of 4096 bytes",
+         {{100, 20}, {4218, 10}},
+         "",
+         {{98, 22}, {4216, 12}, {98, 12}, {4216, 12}}},
         {"the second's length word in the first's fill",
          {{100, 21}, {121, 10}},
          "",
-         {{98, 23}, {119, 12}}},
-        {"back to back", {{100, 20}, {122, 10}}, "", {{98, 34}}},
-        {"stamps go out with their zeros", {{100, 20}, {300, 30}}, "ab", {{100, 230}}},
-        {"a script with nothing to write", {{100, 20}, {200, 0}, {300, 10}}, "x", {{100, 210}}},
-        {"a page boundary between scripts is not a cut",
+         {{98, 23}, {119, 12}, {98, 33}}},
+        {"back to back", {{100, 20}, {122, 10}}, "", {{98, 34}, {98, 34}}},
+        {"stamps go out with their zeros", {{100, 20}, {300, 30}}, "ab", {{100, 230}, {100, 210}}},
+        {"a script with nothing to write",
+         {{100, 20}, {200, 0}, {300, 10}},
+         "x",
+         {{100, 210}, {100, 210}}},
+        {"a page boundary between scripts",
          {{4000, 90}, {4100, 10}},
          "",
-         {{3998, 112}}},
-        {"a page boundary in a head is not a cut", {{4090, 100}}, "", {{4088, 102}}},
+         {{3998, 112}, {3998, 112}}},
+        {"a page boundary in a head", {{4090, 100}}, "", {{4088, 102}, {4088, 12}}},
     };
     for (const Case& c : cases) {
         Blanking blanking(10000, c.message);
-        for (auto [marker, length] : c.scripts) blanking.blank(marker, length);
+        blanking.keepBookAtDataSync();
+        std::vector<Bytes> asFound;  // the book as the scan holds it at each find
+        for (auto [marker, length] : c.scripts) {
+            asFound.push_back(blanking.held());
+            blanking.blank(marker, length);
+        }
         EXPECT_LT(blanking.reported, c.scripts.size()) << c.what;
         blanking.writeQueued();
         EXPECT_EQ(blanking.reported, c.scripts.size()) << c.what;
         EXPECT_EQ(blanking.fs.writeLog, c.writes) << c.what;
         EXPECT_EQ(blanking.written(), blanking.held()) << c.what;
+        Bytes textsOnly = blanking.held();
+        for (std::size_t i = 0; i < c.scripts.size(); ++i) {
+            auto [marker, length] = c.scripts[i];
+            std::int64_t from = c.message.empty() ? marker - 2 : marker;
+            std::int64_t to = std::min<std::int64_t>(marker + 10, marker + length);
+            if (to > from)
+                std::copy(asFound[i].begin() + from, asFound[i].begin() + to,
+                          textsOnly.begin() + from);
+        }
+        EXPECT_TRUE(blanking.atDataSync == textsOnly) << c.what;
     }
 }
 
@@ -163,40 +190,42 @@ TEST(ScriptBlanker, BookCutShortIsNotGrownBack) {
     EXPECT_EQ(blanking.written(), Bytes(50, 'b'));
 }
 
-// A write that stops part-way: the scripts that the run leaves whole are
-// reported, and no other. A script A at 100 and a script B at 4000 whose
-// tail spans the pages from 4096 and 8192 share one run, which goes out as
-// [8192, 9000), [4096, 8192), then [98, 4096). Wherever a page's write is
-// stopped, every script is whole, untouched or still tagged; only a stop
-// inside a page can cut a script.
-TEST(ScriptBlanker, FailedRunReportsTheScriptsItLeftWhole) {
+// A write that stops part-way: the scripts whose texts it put in the book
+// are reported, and no other, and no head is written: every script is still
+// tagged. A script A at 100 and a script B at 4000 whose tail spans the pages
+// from 4096 and 8192 share the run [98, 9000).
+TEST(ScriptBlanker, FailedRunReportsTheTextsItWroteAndNoHead) {
     struct Case {
         std::uint64_t at;
         std::optional<FsFault> fault;
         int error;
         std::size_t reported;
-        std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> written;
     };
     const Case cases[] = {
-        {8192, {}, 61, 0, {}},
-        {8500, FsFault::DeviceIo, 57, 0, {{8192, 8500}}},
-        {4096, {}, 61, 0, {{8192, 9000}}},
-        {5000, FsFault::Other, 75, 0, {{4096, 5000}, {8192, 9000}}},
-        {2000, {}, 61, 1, {{98, 2000}, {4096, 9000}}},
-        {4000, {}, 61, 1, {{98, 4000}, {4096, 9000}}},  // B's head cut inside its page
-        {110, {}, 61, 0, {{98, 110}, {4096, 9000}}},    // A cut inside its page
+        {8192, {}, 61, 1},
+        {8500, FsFault::DeviceIo, 57, 1},
+        {5000, FsFault::Other, 75, 1},
+        {4004, {}, 61, 1},
+        {2000, {}, 61, 1},
+        {115, {}, 61, 0},
+        {104, {}, 61, 0},
+        {98, {}, 61, 0},
     };
     for (const Case& c : cases) {
         Blanking blanking(20000);
+        const Bytes original = blanking.held();
         blanking.blank(100, 20);
         blanking.blank(4000, 5000);
         const Bytes patched = blanking.held();
         blanking.fs.failWritesAt(c.at, c.fault);
         EXPECT_EQ(testing::errorOf([&] { blanking.writeQueued(); }), c.error) << c.at;
         EXPECT_EQ(blanking.reported, c.reported) << c.at;
-        Bytes want(20000, 'b');
-        for (auto [from, to] : c.written)
-            std::copy(patched.begin() + from, patched.begin() + to, want.begin() + from);
+        EXPECT_EQ(blanking.fs.dataSyncs, 0) << c.at;
+        Bytes want = original;
+        std::copy(patched.begin() + 98, patched.begin() + static_cast<std::ptrdiff_t>(c.at),
+                  want.begin() + 98);
+        for (std::ptrdiff_t head : {98, 3998})
+            std::copy(original.begin() + head, original.begin() + head + 12, want.begin() + head);
         EXPECT_TRUE(blanking.written() == want) << c.at;
     }
 }

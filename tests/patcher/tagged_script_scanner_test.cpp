@@ -28,10 +28,10 @@ Bytes plain(std::size_t size) {
 // the same book; the same finds, except that with a failed write the scan may
 // have met a few more whose writes were still queued.
 //
-// A failed write leaves scripts whole or as they were, where the walk would
-// have written up to the failing byte: then each byte of the book is its own
-// or the patched one's, and where the failing byte lies on a page boundary
-// outside every script's head, a run again gives the patched book.
+// A scan that fails writes no head after its last data sync: the book is
+// the walk's but for those heads, which are the book's own. A failed write
+// leaves each byte of the book its own or the patched one's, and every
+// script still tagged, so a run again gives the patched book.
 testing::PatchResult expectSameAsTheWalk(const Bytes& book, const Text& message,
                                          const Faults& faults, const std::string& context) {
     auto scan = patchBook(book, message, How::Scan, faults);
@@ -42,7 +42,20 @@ testing::PatchResult expectSameAsTheWalk(const Bytes& book, const Text& message,
     EXPECT_EQ(finds, walk.finds) << context;
     if (!faults.writeAt) {
         EXPECT_EQ(scan.shown, walk.shown) << context;
-        EXPECT_TRUE(scan.book == walk.book) << context;
+        EXPECT_EQ(scan.book.size(), walk.book.size()) << context;
+        for (std::size_t i = 0; i < scan.book.size() && i < walk.book.size(); ++i) {
+            if (scan.book[i] == walk.book[i]) continue;
+            auto at = static_cast<std::int64_t>(i);
+            bool inHead = scan.error && i < book.size() && scan.book[i] == book[i] &&
+                          std::any_of(scan.finds.begin(), scan.finds.end(), [&](const Find& f) {
+                              return at >= f.marker - 2 &&
+                                     at < f.marker + static_cast<std::int64_t>(tagMarkerLength);
+                          });
+            if (!inHead) {
+                ADD_FAILURE() << context << ": byte " << i << " is not the walk's";
+                break;
+            }
+        }
         return scan;
     }
     auto clean = patchBook(book, message);
@@ -54,14 +67,10 @@ testing::PatchResult expectSameAsTheWalk(const Bytes& book, const Text& message,
             break;
         }
     }
-    const auto at = static_cast<std::int64_t>(*faults.writeAt);
-    bool inHead = std::any_of(clean.finds.begin(), clean.finds.end(), [&](const Find& f) {
-        return at > f.marker - 2 && at < f.marker + static_cast<std::int64_t>(tagMarkerLength);
-    });
     // A stamp that holds the marker makes a tagged script again, which a
     // run again patches anew.
     bool restamps = message.find(tagMarker()) != Text::npos;
-    if (at % 4096 == 0 && !inHead && !restamps) {
+    if (!restamps) {
         EXPECT_TRUE(patchBook(scan.book, message).book == clean.book) << context << ": again";
     }
     return scan;
@@ -293,8 +302,9 @@ TEST(TaggedScriptScanner, ReadFailingPartWayThroughAPiece) {
 
 // Markers near the channel's last position in a sparse book of more than
 // 2 GiB: each one that the walk finds before its reads pass that position,
-// and then error 63. A patch that would cross that position cannot be made
-// whole, so its script is left as it was, still tagged.
+// and then error 63. A patch that would cross that position is not begun,
+// so its script is left as it was; the texts blanked before it keep their
+// heads, as a failing run leaves them, for a run again to count.
 TEST(TaggedScriptScanner, LastPositionOfTheChannel) {
     constexpr std::int64_t last = 2147483647;
     struct Case {
@@ -319,14 +329,20 @@ TEST(TaggedScriptScanner, LastPositionOfTheChannel) {
         testing::TempDir dir;
         auto path = dir.write("huge.tbk", Bytes(16, 'a'));
         std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size));
-        Bytes tagged(2 + tagMarkerLength);
+        // Its text as far as the book reaches.
+        auto scriptOf = [&](std::int64_t m, int length) {
+            Bytes script(static_cast<std::size_t>(std::min<std::int64_t>(length, size - m) + 2),
+                         't');
+            placeScript(script, 0, length);
+            return script;
+        };
         {
             std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
             for (auto [m, length] : c.scripts) {
-                placeScript(tagged, 0, length);
+                Bytes script = scriptOf(m, length);
                 file.seekp(m - 2);
-                file.write(reinterpret_cast<const char*>(tagged.data()),
-                           static_cast<std::streamsize>(tagged.size()));
+                file.write(reinterpret_cast<const char*>(script.data()),
+                           static_cast<std::streamsize>(script.size()));
             }
         }
         auto result = testing::patchFile(path, "", How::Scan);
@@ -338,13 +354,13 @@ TEST(TaggedScriptScanner, LastPositionOfTheChannel) {
         EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(path)), size);
         std::ifstream file(path, std::ios::binary);
         for (auto [m, length] : c.scripts) {
-            Bytes bytes(2 + tagMarkerLength);
+            Bytes want = scriptOf(m, length), bytes(want.size());
             file.seekg(m - 2);
             file.read(reinterpret_cast<char*>(bytes.data()),
                       static_cast<std::streamsize>(bytes.size()));
-            bool patched = std::find(c.patched.begin(), c.patched.end(), m) != c.patched.end();
-            placeScript(tagged, 0, length);
-            EXPECT_EQ(bytes, patched ? Bytes(bytes.size(), 0) : tagged) << m;
+            if (std::find(c.patched.begin(), c.patched.end(), m) != c.patched.end())
+                std::fill(want.begin() + 2 + tagMarkerLength, want.end(), 0);
+            EXPECT_TRUE(bytes == want) << m;
         }
     }
 }
