@@ -179,6 +179,12 @@ FileIdentity DryFileSystem::identity(FileHandle handle) {
     return opened(handle).identity;
 }
 
+FileStatus DryFileSystem::handleStatus(FileHandle handle) {
+    const Open& file = opened(handle);
+    if (file.inner) return inner().handleStatus(*file.inner);
+    return FileStatus{file.identity, true, true};
+}
+
 std::optional<FileStatus> DryFileSystem::status(const std::string& path) {
     if (auto index = createdIndex(path)) return FileStatus{createdIdentity(*index), true, true};
     return inner().status(path);

@@ -56,6 +56,7 @@ class DryFileSystem : public ForwardingFileSystem {
     void reserve(FileHandle handle, std::uint64_t offset, std::uint64_t size) override;
     void lockExclusive(FileHandle handle) override;
     FileIdentity identity(FileHandle handle) override;
+    FileStatus handleStatus(FileHandle handle) override;
     std::optional<FileStatus> status(const std::string& path) override;
     void remove(const std::string& path) override;
 

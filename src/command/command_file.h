@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "runtime/channel_table.h"
@@ -16,6 +17,9 @@ struct CommandFile {
     Text NewName;  // the book to patch in place
     std::int32_t TaggedObjs = 0;
     Text Message;  // stamped into every blanked script; empty for none
+    // The file the values came from, as it was read: the only one the run
+    // may delete.
+    std::optional<FileStatus> asRead;
 };
 
 enum class CommandFileStatus {
@@ -30,7 +34,10 @@ CommandFileStatus readCommandFile(ChannelTable& channels, CommandFile& record,
                                   Where where = Where::current());
 
 // Deletes the command file: 53 when there is no such regular file, 55 while a
-// channel holds it, 75 when it is read-only or the deletion is denied.
-void deleteCommandFile(ChannelTable& channels, Where where = Where::current());
+// channel holds it, 75 when it is read-only or the deletion is denied. With
+// the file it was read from, 75 also when the name now leads to another
+// file, or that one has changed since.
+void deleteCommandFile(ChannelTable& channels, const std::optional<FileStatus>& asRead = {},
+                       Where where = Where::current());
 
 }  // namespace quillfader

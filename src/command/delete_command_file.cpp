@@ -2,8 +2,9 @@
 
 namespace quillfader {
 
-void deleteCommandFile(ChannelTable& channels, Where where) {
-    channels.remove(Text(commandFileName), where);
+void deleteCommandFile(ChannelTable& channels, const std::optional<FileStatus>& asRead,
+                       Where where) {
+    channels.remove(Text(commandFileName), asRead, where);
 }
 
 }  // namespace quillfader

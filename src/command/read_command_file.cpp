@@ -53,6 +53,8 @@ CommandFileStatus readCommandFile(ChannelTable& channels, CommandFile& record, W
         }
     }
     if (textEquals(record.OldName, record.NewName)) return CommandFileStatus::SameNames;
+    // The file the channel read, through its handle, as it stands once read.
+    record.asRead = channels.status(commandChannel, where);
     channels.close(commandChannel, where);
     return CommandFileStatus::Ok;
 }

@@ -76,6 +76,14 @@ struct FileStatus {
     FileIdentity identity;
     bool regular = false;
     bool writable = false;  // some write permission bit is set
+    std::uint64_t size = 0;
+    std::int64_t changed = 0;  // when it last changed, in the system's own units
+
+    // The same file, as far as the system tells unchanged since: a rewrite
+    // in place moves its change time or its size.
+    bool sameVersion(const FileStatus& other) const {
+        return identity == other.identity && size == other.size && changed == other.changed;
+    }
 };
 
 // Every operation that can fail throws FsFailure, except that a transfer the
@@ -114,6 +122,8 @@ class FileSystem {
     virtual void lockExclusive(FileHandle handle) = 0;
 
     virtual FileIdentity identity(FileHandle handle) = 0;
+    // What the handle's file is now.
+    virtual FileStatus handleStatus(FileHandle handle) = 0;
     // Follows symbolic links; nothing when the path names nothing.
     virtual std::optional<FileStatus> status(const std::string& path) = 0;
     virtual void remove(const std::string& path) = 0;

@@ -32,6 +32,7 @@ class ForwardingFileSystem : public FileSystem {
     }
     void lockExclusive(FileHandle handle) override { inner_.lockExclusive(handle); }
     FileIdentity identity(FileHandle handle) override { return inner_.identity(handle); }
+    FileStatus handleStatus(FileHandle handle) override { return inner_.handleStatus(handle); }
     std::optional<FileStatus> status(const std::string& path) override {
         return inner_.status(path);
     }

@@ -80,7 +80,7 @@ void runSequence(ChannelTable& channels, RunEffects& effects, CommandFile& comma
 
     const std::int32_t modified = patchTargetBook(channels, effects, command);
     effects.bookSynced();
-    deleteCommandFile(channels);
+    deleteCommandFile(channels, command.asRead);
     effects.commandFileDeleted();
     if (command.TaggedObjs == modified) return channels.closeAll();
     endOnErrorScreen(channels, effects, mismatchText(command, modified));

@@ -242,6 +242,11 @@ FileIdentity ChannelTable::identity(int number, Where where) const {
     return channel(number, where).identity;
 }
 
+FileStatus ChannelTable::status(int number, Where where) const {
+    const Channel& ch = channel(number, where);
+    return callFileSystem([&] { return fs_.handleStatus(ch.handle); }, where);
+}
+
 LineReader& ChannelTable::lines(int number, Where where) {
     Channel& found = channel(number, where);
     if (!found.lines) throw RunError(err::BadFileMode, where);
@@ -297,7 +302,8 @@ void ChannelTable::lock(int number, Where where) {
     callFileSystem([&] { fs_.lockExclusive(ch.handle); }, where);
 }
 
-void ChannelTable::remove(const Text& name, Where where) {
+void ChannelTable::remove(const Text& name, const std::optional<FileStatus>& asRead,
+                          Where where) {
     CanonicalName canonical = canonicalPath(name, where);
     const Text& path = canonical.absolute;
     auto status = fs_.status(path);
@@ -306,6 +312,8 @@ void ChannelTable::remove(const Text& name, Where where) {
     // A file without write permission stands for the read-only mark, which
     // refuses the deletion even where the system would allow it.
     if (!status->writable) throw RunError(err::PathFileAccessError, where);
+    // Another job's file in its place is not this run's to delete.
+    if (asRead && !status->sameVersion(*asRead)) throw RunError(err::PathFileAccessError, where);
     try {
         fs_.remove(path);
     } catch (const FsFailure& failure) {

@@ -61,6 +61,8 @@ class ChannelTable {
     bool atEndOfLines(int number, Where where = Where::current());
     // The file the channel holds, whatever name it was opened by.
     FileIdentity identity(int number, Where where = Where::current()) const;
+    // That file as it is now.
+    FileStatus status(int number, Where where = Where::current()) const;
     // The file a name leads to now; nothing when it leads to none.
     std::optional<FileIdentity> identityOf(const Text& name, Where where = Where::current()) const;
     // Forces the channel's written bytes onto the disk.
@@ -82,8 +84,10 @@ class ChannelTable {
 
     // Deletes a file that no channel holds: 53 when there is no such regular
     // file, 55 while a channel holds it, 75 when it is read-only or the
-    // deletion is denied.
-    void remove(const Text& name, Where where = Where::current());
+    // deletion is denied. With `asRead`, only that file unchanged: 75 when
+    // the name leads to another, or the file has changed since.
+    void remove(const Text& name, const std::optional<FileStatus>& asRead = {},
+                Where where = Where::current());
 
   private:
     struct Channel;

@@ -29,6 +29,32 @@ TEST_F(DeleteCommandFile, DeletesTheFile) {
     EXPECT_FALSE(std::filesystem::exists(command));
 }
 
+// Only the file that was read goes: one moved over the name, or the same
+// one rewritten since, stays and is refused with error 75.
+TEST_F(DeleteCommandFile, OnlyTheFileReadIsDeleted) {
+    auto asRead = [&] {
+        table.open(1, Text(commandFileName), ChannelMode::LineReading);
+        FileStatus status = table.status(1);
+        table.close(1);
+        return status;
+    };
+    write();
+    deleteCommandFile(table, asRead());
+    EXPECT_FALSE(std::filesystem::exists(command));
+
+    write();
+    FileStatus read = asRead();
+    dir.write("next", "[Quillfader]\r\n");
+    std::filesystem::rename(dir.path() / "next", command);
+    EXPECT_EQ(errorOf([&] { deleteCommandFile(table, read); }), 75);
+    EXPECT_TRUE(std::filesystem::exists(command));
+
+    read = asRead();
+    dir.write(std::string(commandFileName), "[Quillfader]\r\nTaggedObjs=2\r\n");
+    EXPECT_EQ(errorOf([&] { deleteCommandFile(table, read); }), 75);
+    EXPECT_TRUE(std::filesystem::exists(command));
+}
+
 TEST_F(DeleteCommandFile, MissingFileOrADirectoryIsNotFound) {
     EXPECT_EQ(errorOf([&] { deleteCommandFile(table); }), 53);
     std::filesystem::create_directory(command);

@@ -35,6 +35,7 @@ class OneFileSystem : public FileSystem {
     void reserve(FileHandle, std::uint64_t, std::uint64_t) override {}
     void lockExclusive(FileHandle) override {}
     FileIdentity identity(FileHandle) override { return {1, 1}; }
+    FileStatus handleStatus(FileHandle) override { return FileStatus{{1, 1}, true, true}; }
     std::optional<FileStatus> status(const std::string&) override {
         return FileStatus{{1, 1}, true, true};
     }

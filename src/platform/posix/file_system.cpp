@@ -133,6 +133,15 @@ void refuseUnlessRegular(const std::string& path) {
         throw FsFailure{FsFault::NotRegularFile};
 }
 
+FileStatus statusOf(const struct stat& st) {
+    return FileStatus{
+        {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+        S_ISREG(st.st_mode),
+        (st.st_mode & 0222) != 0,
+        static_cast<std::uint64_t>(st.st_size),
+        static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
 // FileSystem over POSIX calls: each transfer goes straight to pread/pwrite
 // (repeated until it is done), with no buffer of its own, so two handles on
 // one file always see each other's writes.
@@ -287,13 +296,16 @@ class PosixFileSystem final : public FileSystem {
         return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     }
 
+    FileStatus handleStatus(FileHandle handle) override {
+        struct stat st {};
+        if (::fstat(fd(handle), &st) != 0) throw FsFailure{transferFault(errno), 0, errno};
+        return statusOf(st);
+    }
+
     std::optional<FileStatus> status(const std::string& path) override {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-        return FileStatus{
-            {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
-            S_ISREG(st.st_mode),
-            (st.st_mode & 0222) != 0};
+        return statusOf(st);
     }
 
     void remove(const std::string& path) override {

@@ -150,6 +150,14 @@ OVERLAPPED at(std::uint64_t offset) {
 // The 128-bit file id holds on ReFS and network shares, where the older
 // 64-bit file index need not be unique; the index serves where the id is
 // not supported.
+// The size and the last write, which a rewrite in place moves.
+void setVersion(FileStatus& status, const BY_HANDLE_FILE_INFORMATION& info) {
+    status.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    status.changed = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+        info.ftLastWriteTime.dwLowDateTime);
+}
+
 FileIdentity identityOf(HANDLE handle) {
     FILE_ID_INFO id{};
     if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
@@ -303,6 +311,17 @@ class Win32FileSystem final : public FileSystem {
 
     FileIdentity identity(FileHandle handle) override { return identityOf(native(handle)); }
 
+    FileStatus handleStatus(FileHandle handle) override {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!GetFileInformationByHandle(native(handle), &info)) fail();
+        FileStatus status;
+        status.identity = identityOf(native(handle));
+        status.regular = !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        status.writable = !(info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+        setVersion(status, info);
+        return status;
+    }
+
     std::optional<FileStatus> status(const std::string& path) override {
         if (namesDevice(path)) return FileStatus{};  // not opened, not a file
         std::wstring wide = systemPath(path);
@@ -318,6 +337,8 @@ class Win32FileSystem final : public FileSystem {
         if (h != INVALID_HANDLE_VALUE) {
             try {
                 status.identity = identityOf(h);
+                BY_HANDLE_FILE_INFORMATION info{};
+                if (GetFileInformationByHandle(h, &info)) setVersion(status, info);
             } catch (const FsFailure&) {
             }
             CloseHandle(h);
