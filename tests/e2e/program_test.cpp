@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "helpers/failure_report.h"
@@ -159,6 +160,55 @@ TEST(ProgramEnd, FullDiskIsReportedAndTheScriptLeftTagged) {
     }
 }
 #endif
+
+// A script whose text ends just past the last position a channel takes, in
+// a sparse book of more than 2 GiB: the run refuses its patch before it
+// writes any of it, and ends with error 63. The script before it keeps its
+// head over its blanked text, for a run again to count.
+TEST(ProgramEnd, APatchPastTheLastPositionIsNotBegun) {
+    constexpr std::int64_t reach = 2147483647;  // just past the last byte a channel takes
+    testing::TempDir dir;
+    dir.write(commandName, command(names + "TaggedObjs=2\r\n"));
+    auto path = dir.write("tagged.tbk", Bytes(16, 'a'));
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(reach + 4096));
+    struct Script {
+        std::int64_t marker;
+        int length;
+    };
+    const Script scripts[] = {{reach - 70000, 300}, {reach + 1 - 1000, 1000}};
+    auto scriptOf = [](int length) {
+        Bytes script(2 + static_cast<std::size_t>(length), 't');
+        testing::placeScript(script, 0, length);
+        return script;
+    };
+    auto at = [&](std::int64_t offset, std::size_t size) {
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekg(offset);
+        Bytes bytes(size);
+        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+        return bytes;
+    };
+    {
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        for (const Script& s : scripts) {
+            Bytes script = scriptOf(s.length);
+            file.seekp(s.marker - 2);
+            file.write(reinterpret_cast<const char*>(script.data()),
+                       static_cast<std::streamsize>(script.size()));
+        }
+    }
+    auto result = testing::runProgram(dir, {.deadline = std::chrono::minutes(3)});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(withAddressesMasked(result.output),
+              title + " 1  /  2\r\n" + maskedReport("Bad record number"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / commandName));
+    EXPECT_EQ(std::filesystem::file_size(path), static_cast<std::uintmax_t>(reach + 4096));
+    Bytes first = scriptOf(scripts[0].length);
+    std::fill(first.begin() + 12, first.end(), 0);
+    EXPECT_TRUE(at(scripts[0].marker - 2, first.size()) == first) << "the first script";
+    Bytes last = scriptOf(scripts[1].length);
+    EXPECT_TRUE(at(scripts[1].marker - 2, last.size()) == last) << "the last script";
+}
 
 // Another run holds the book: this one ends before any write with the
 // error of a lock violation, and leaves the book and the command file.
