@@ -37,16 +37,40 @@ class ProcessTest : public ::testing::Test {
     const std::string screens = "Shareware Quillfader - V1.3\r\nWorking.....\r\n 1  /  1\r\n";
 };
 
+// The first sync is the data's, before the heads; the second the book's,
+// after them. Either failing keeps the command file.
 TEST_F(ProcessTest, FailedFlushKeepsTheCommandFile) {
     const std::pair<FsFault, const char*> faults[] = {{FsFault::DeviceIo, "Device I/O error"},
                                                       {FsFault::Other, "Path/File access error"}};
+    const testing::Bytes book = dir.read("book.tbk");
+    testing::Bytes patched = book;
+    std::fill(patched.begin() + 40, patched.begin() + 54, 0);
     for (auto [fault, text] : faults) {
-        SetUp();
-        streams.output.clear();
-        fs.failSync(fault);
-        EXPECT_EQ(run(), screens + maskedReport(text));
-        EXPECT_TRUE(std::filesystem::exists(dir.path() / std::string(commandFileName)));
+        for (int failing : {1, 2}) {
+            SetUp();
+            streams.output.clear();
+            int syncs = 0;
+            fs.onSync = [&, fault = fault] {
+                if (++syncs == failing) throw FsFailure{fault};
+            };
+            EXPECT_EQ(run(), screens + maskedReport(text)) << failing;
+            EXPECT_TRUE(std::filesystem::exists(dir.path() / std::string(commandFileName)));
+            testing::Bytes texts = patched;
+            std::copy(book.begin() + 40, book.begin() + 52, texts.begin() + 40);
+            EXPECT_EQ(dir.read("book.tbk"), failing == 1 ? texts : patched) << failing;
+        }
     }
+}
+
+// A book cut short after the last read, here at the book's sync, is not the
+// book the run patched: the command file stays.
+TEST_F(ProcessTest, ABookCutAfterItsLastReadKeepsTheCommandFile) {
+    int syncs = 0;
+    fs.onSync = [&] {
+        if (++syncs == 2) std::filesystem::resize_file(dir.path() / "book.tbk", 90);
+    };
+    EXPECT_EQ(run(), screens + maskedReport("Path/File access error"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / std::string(commandFileName)));
 }
 
 // An allocation that fails anywhere in the run ends it as error 7, through
