@@ -6,6 +6,7 @@
 #include <random>
 
 #include "helpers/tagged_book.h"
+#include "helpers/test_seed.h"
 #include "patcher/tag_marker.h"
 #include "tools/book_maker.h"
 
@@ -259,11 +260,25 @@ std::vector<CrashBook> crashBooks() {
     return books;
 }
 
-std::string crashCommandFile(const std::string& book, const Text& message, std::size_t scripts) {
-    std::string command = "[Quillfader]\r\nOldName=a.tbk\r\nNewName=" + book +
-                          "\r\nTaggedObjs=" + std::to_string(scripts) + "\r\n";
-    if (!message.empty()) command += "Message=" + message + "\r\n";
-    return command;
+void CrashBookTest::TearDownTestSuite() {
+    const ::testing::TestSuite* suite = ::testing::UnitTest::GetInstance()->current_test_suite();
+    tally_.print(suite ? suite->name() : "");
+}
+
+void CrashBookTest::SetUp() {
+    const CrashBook& book = GetParam();
+    original = book.make();
+    reference = patchBook(original, book.message);
+    ASSERT_FALSE(reference.finds.empty());
+    dir.write("book.tbk", original);
+    std::string command = "[Quillfader]\r\nOldName=a.tbk\r\nNewName=book.tbk\r\nTaggedObjs=" +
+                          std::to_string(reference.finds.size()) + "\r\n";
+    if (!book.message.empty()) command += "Message=" + book.message + "\r\n";
+    dir.write("!!!!!!!!.!!C", command);
+}
+
+std::string CrashBookTest::judged(const std::vector<BookEvent>& events) const {
+    return CrashJudge(original, reference, GetParam().message).judge(events, testSeed(), tally_);
 }
 
 }  // namespace quillfader::testing

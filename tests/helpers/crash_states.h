@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "helpers/test_helpers.h"
 #include "patcher/patch_run.h"
 #include "runtime/text.h"
@@ -92,7 +94,24 @@ struct CrashBook {
 // each without a message and stamped.
 std::vector<CrashBook> crashBooks();
 
-// The command file of a run that patches `book` and expects `scripts`.
-std::string crashCommandFile(const std::string& book, const Text& message, std::size_t scripts);
+// A test of one of crashBooks(): a folder that holds the book as
+// book.tbk with the command file beside it. The states judged by the
+// suite's tests are printed at its end.
+class CrashBookTest : public ::testing::TestWithParam<CrashBook> {
+  public:
+    static void TearDownTestSuite();
+
+  protected:
+    void SetUp() override;
+    // What judge() says of the events, with the test's seed.
+    std::string judged(const std::vector<BookEvent>& events) const;
+
+    Bytes original;
+    PatchResult reference;
+    TempDir dir;
+
+  private:
+    static inline CrashTally tally_;
+};
 
 }  // namespace quillfader::testing
