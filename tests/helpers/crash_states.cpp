@@ -249,9 +249,9 @@ std::vector<CrashBook> crashBooks() {
         add("at_the_end", [] {
             return taggedBook(12000, {{3000 - 2, 100}, {12000 - 600 - 2, 600}});
         });
-        for (auto [name, plan] : {std::pair{"dense", tools::BookPlan{2 << 20, 3000, 20, 200, 11}},
-                                  std::pair{"long", tools::BookPlan{1 << 20, 16, 3000, 30000, 12}}})
-            add(name, [plan] {
+        for (const auto& made : {std::pair{"dense", tools::BookPlan{2 << 20, 3000, 20, 200, 11}},
+                                 std::pair{"long", tools::BookPlan{1 << 20, 16, 3000, 30000, 12}}})
+            add(made.first, [plan = made.second] {
                 TempDir dir;
                 tools::writeBook(dir.file("book"), plan);
                 return dir.read("book");
