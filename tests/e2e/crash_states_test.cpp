@@ -34,8 +34,8 @@ std::vector<BookEvent> readEventLog(const Bytes& log) {
         if (event.kind == BookEvent::Kind::Write) {
             auto size = static_cast<std::size_t>(record[2]);
             if (log.size() - at < size) throw std::runtime_error("a cut write in the log");
-            event.bytes.assign(log.begin() + static_cast<long>(at),
-                               log.begin() + static_cast<long>(at + size));
+            event.bytes.assign(log.begin() + static_cast<std::ptrdiff_t>(at),
+                               log.begin() + static_cast<std::ptrdiff_t>(at + size));
             at += size;
         }
         events.push_back(std::move(event));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,9 @@ class RecordingFileSystem : public ForwardingFileSystem {
                         std::span<const std::uint8_t> bytes) override {
         std::size_t written = inner().writeAt(handle, offset, bytes);
         if (onBook(handle))
-            events.push_back({BookEvent::Kind::Write, offset,
-                              Bytes(bytes.begin(), bytes.begin() + static_cast<long>(written))});
+            events.push_back(
+                {BookEvent::Kind::Write, offset,
+                 Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(written))});
         return written;
     }
     void sync(FileHandle handle) override {
