@@ -1,11 +1,14 @@
 // The built program killed outright (SIGKILL, which no handler sees) at
-// random moments of a run: every script is whole, untouched or still tagged
-// (its length word and marker as they were), no byte outside the scripts
-// changes, and the command file stays unless every script is whole. A run
-// again then leaves the book an uninterrupted run leaves.
+// random moments of a run: no script's head (its length word and marker, or
+// its stamp's first bytes) has changed while its text is not yet blank, no
+// byte outside the scripts changes, and the command file stays unless every
+// script is whole. A run again then leaves the book an uninterrupted run
+// leaves, but for the heads a kill cut inside their write.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -13,8 +16,10 @@
 #include <random>
 #include <thread>
 
+#include "helpers/crash_states.h"
 #include "helpers/run_moments.h"
 #include "helpers/started_program.h"
+#include "helpers/tagged_book.h"
 #include "helpers/test_helpers.h"
 #include "helpers/test_seed.h"
 #include "patcher/patch_run.h"
@@ -32,6 +37,9 @@ struct KillCase {
     const char* what;
     tools::BookPlan plan;
     Text message;
+    // The scripts' heads across page edges, one for each slot of the plan,
+    // at each offset from 12 bytes in front of its edge to 2 past it.
+    bool headsOnPageEdges = false;
     friend void PrintTo(const KillCase& c, std::ostream* os) { *os << c.what; }
 };
 
@@ -53,16 +61,32 @@ std::string commandFor(const KillCase& c) {
     return command;
 }
 
+// The plan's scripts with their markers around page edges, over 'b'.
+Bytes headsOnPageEdges(const tools::BookPlan& plan) {
+    const std::uint64_t slot = plan.size / static_cast<std::uint64_t>(plan.scripts) / 4096 * 4096;
+    std::mt19937_64 random(plan.seed);
+    std::uniform_int_distribution<int> lengths(plan.minLength, plan.maxLength);
+    std::vector<testing::ScriptAt> scripts;
+    for (int s = 0; s < plan.scripts; ++s) {
+        std::uint64_t marker = (static_cast<std::uint64_t>(s) + 1) * slot - 12 + s % 15;
+        scripts.push_back({marker - 2, lengths(random)});
+    }
+    return testing::taggedBook(plan.size, scripts);
+}
+
 class KillDuringTheRun : public ::testing::TestWithParam<KillCase> {};
 
-TEST_P(KillDuringTheRun, EveryScriptIsWholeUntouchedOrStillTagged) {
+TEST_P(KillDuringTheRun, NoScriptTextStaysWithItsTagGone) {
     const KillCase& c = GetParam();
     testing::TempDir dir;
-    tools::writeBook(dir.file("original"), c.plan);
+    if (c.headsOnPageEdges)
+        dir.write("original", headsOnPageEdges(c.plan));
+    else
+        tools::writeBook(dir.file("original"), c.plan);
     const Bytes original = dir.read("original");
     const testing::PatchResult reference = testing::patchBook(original, c.message);
     ASSERT_EQ(reference.finds.size(), static_cast<std::size_t>(c.plan.scripts));
-    const std::int64_t wordBytes = c.message.empty() ? 2 : 0;
+    const testing::CrashJudge judge(original, reference, c.message);
 
     // How long a whole run takes here, from the exec on, to spread the kills
     // over it.
@@ -79,6 +103,7 @@ TEST_P(KillDuringTheRun, EveryScriptIsWholeUntouchedOrStillTagged) {
     const std::uint64_t seed = testing::testSeed();
     testing::RunMoments moments(whole, seed);
     int cut = 0;
+    std::size_t cutHeads = 0;
     const int rounds = testing::sanitizedBuild ? 8 : 16;
     for (int round = 0; round < rounds; ++round) {
         const std::string context = std::string(c.what) + ", seed " + std::to_string(seed) +
@@ -87,30 +112,21 @@ TEST_P(KillDuringTheRun, EveryScriptIsWholeUntouchedOrStillTagged) {
         dir.write("tagged.tbk", original);
         end = run(dir, moments.next());
         ASSERT_FALSE(end.killed) << context;
-        Bytes after = dir.read("tagged.tbk");
-        ASSERT_EQ(after.size(), original.size()) << context;
-
-        // Outside the scripts every byte is the book's own.
-        std::size_t from = 0;
+        const Bytes after = dir.read("tagged.tbk");
+        ASSERT_EQ(judge.failureIn(after), "") << context;
         std::size_t whole = 0;
-        for (const auto& find : reference.finds) {
-            auto start = static_cast<std::size_t>(find.marker - wordBytes);
-            auto stop = static_cast<std::size_t>(find.marker + find.length);
-            ASSERT_TRUE(
-                std::equal(after.begin() + from, after.begin() + start, original.begin() + from))
-                << context << ": bytes in front of the script at " << find.marker;
-            auto head = static_cast<std::size_t>(find.marker + tagMarkerLength);
-            bool isWhole = std::equal(after.begin() + start, after.begin() + stop,
-                                      reference.book.begin() + start);
-            bool tagged = std::equal(after.begin() + find.marker - 2, after.begin() + head,
-                                     original.begin() + find.marker - 2);
-            EXPECT_TRUE(isWhole || tagged)
-                << context << ": the script at " << find.marker << " is cut";
-            whole += isWhole;
-            from = stop;
+        Bytes expected = reference.book;
+        for (std::size_t s = 0; s < judge.scripts().size(); ++s) {
+            const auto& script = judge.scripts()[s];
+            whole += std::equal(after.begin() + script.start, after.begin() + script.end,
+                                reference.book.begin() + script.start);
+            // Its text is blank, but what is left of its tag may not be
+            // found again.
+            if (!judge.headCut(after, s)) continue;
+            ++cutHeads;
+            std::copy(after.begin() + script.start, after.begin() + script.headEnd,
+                      expected.begin() + script.start);
         }
-        EXPECT_TRUE(std::equal(after.begin() + from, after.end(), original.begin() + from))
-            << context;
         const bool commandFileKept = std::filesystem::exists(dir.path() / commandName);
         if (!commandFileKept) {
             EXPECT_EQ(whole, reference.finds.size()) << context;
@@ -121,10 +137,11 @@ TEST_P(KillDuringTheRun, EveryScriptIsWholeUntouchedOrStillTagged) {
         // A run again finishes what the killed one left.
         if (!commandFileKept) dir.write(commandName, commandFor(c));
         ASSERT_FALSE(run(dir).killed) << context;
-        EXPECT_TRUE(dir.read("tagged.tbk") == reference.book) << context << ": run again";
+        EXPECT_TRUE(dir.read("tagged.tbk") == expected) << context << ": run again";
         if (::testing::Test::HasFailure()) return;
     }
     EXPECT_GT(cut, 0) << "no kill came while the book was being patched";
+    std::printf("%s: %zu heads cut by a kill\n", c.what, cutHeads);
 }
 
 // Dense books, where nearby scripts share a write of many pages, and books
@@ -142,8 +159,24 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         KillCase{"long scripts, stamped",
                  {(16 << 20) / scale, static_cast<int>(400 / scale), 3000, 30000, 10},
-                 "Gone"}),
-    [](const auto& info) { return std::to_string(info.index); });
+                 "Gone"},
+        KillCase{"heads across page edges",
+                 {(16 << 20) / scale, static_cast<int>(2000 / scale), 20, 6000, 11},
+                 "",
+                 true},
+        KillCase{"heads across page edges, stamped",
+                 {(16 << 20) / scale, static_cast<int>(2000 / scale), 20, 6000, 12},
+                 "Script removed",
+                 true}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+        name.erase(std::unique(name.begin(), name.end(),
+                               [](char a, char b) { return a == '_' && b == '_'; }),
+                   name.end());
+        return name;
+    });
 
 }  // namespace
 }  // namespace quillfader
