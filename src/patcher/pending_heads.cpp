@@ -10,8 +10,8 @@ bool PendingHeads::keep(std::int64_t from, std::int64_t to, const BookBytes& boo
     const std::int64_t start = joins ? end_ : from;
     const auto size = static_cast<std::size_t>(to - start);
     const std::size_t records = writes_.size() + (joins ? 0 : 1);
-    if (bytes_.size() + size + records * sizeof(Write) > capacity) return false;
-    if (bytes_.capacity() == 0) bytes_.reserve(capacity);
+    if (bytes_.size() + size + records * sizeof(Write) > capacity_) return false;
+    if (bytes_.capacity() == 0) bytes_.reserve(capacity_);
     const auto kept = book.span(start, to);
     bytes_.insert(bytes_.end(), kept.begin(), kept.end());
     if (joins)

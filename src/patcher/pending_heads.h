@@ -17,7 +17,9 @@ class PendingHeads {
   public:
     // The most it holds, bytes and the record of each write together: the
     // window of the book that is synced and headed each time it fills.
-    static constexpr std::size_t capacity = 4 << 20;
+    static constexpr std::size_t window = 4 << 20;
+
+    explicit PendingHeads(std::size_t capacity = window) : capacity_(capacity) {}
     // A gap of a page or more would be written for nothing.
     static constexpr std::int64_t largestGap = 4095;
 
@@ -37,6 +39,7 @@ class PendingHeads {
         std::int64_t offset;
         std::size_t size;
     };
+    const std::size_t capacity_;
     std::vector<std::uint8_t> bytes_;
     std::vector<Write> writes_;
     std::int64_t end_ = 0;

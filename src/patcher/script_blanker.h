@@ -29,12 +29,14 @@ class ScriptBlanker : public FindHandler {
     using Written = std::function<void(std::size_t scripts)>;
 
     // The channel is open: the book's extent is taken from it here.
-    ScriptBlanker(ChannelTable& channels, int channel, Text message, Written written)
+    ScriptBlanker(ChannelTable& channels, int channel, Text message, Written written,
+                  std::size_t headWindow = PendingHeads::window)
         : channels_(channels),
           channel_(channel),
           message_(std::move(message)),
           zeroesLengthWord_(zeroesLengthWord(message_)),
           written_(std::move(written)),
+          heads_(headWindow),
           extent_(channels_.extent(channel_)),
           size_(extent_.size) {}
 

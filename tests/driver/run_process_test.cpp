@@ -94,6 +94,21 @@ TEST_F(ProcessTest, EveryChannelThatCannotBeClosedIsReportedOnce) {
                          maskedReport("Permission denied") + maskedReport("Permission denied"));
 }
 
+// A bad header's error screen is shown with the command file still open,
+// and under the error trap: the close that fails after it is caught there,
+// and the trap's one message follows.
+TEST_F(ProcessTest, TheErrorScreenComesBeforeTheCloseUnderTheTrap) {
+    dir.write(std::string(commandFileName), "[quillfader]\r\nOldName=a\r\nNewName=book.tbk\r\n");
+    fs.failCloses(FsFault::SharingViolation);
+    streams.input = {'x', 'y'};  // a key for each screen
+    const std::string out = run();
+    const auto badHeader = out.find("Invalid Quillfader Command File.");
+    const auto notLaunched = out.find("This program was not launched from ToolBook.");
+    ASSERT_NE(badHeader, std::string::npos) << out;
+    ASSERT_NE(notLaunched, std::string::npos) << out;
+    EXPECT_LT(badHeader, notLaunched) << out;
+}
+
 TEST_F(ProcessTest, ABookSwappedBetweenItsTwoOpensIsNeitherReadNorWritten) {
     testing::Bytes book = dir.read("book.tbk");
     testing::Bytes other(100, 'o');

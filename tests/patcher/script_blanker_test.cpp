@@ -15,11 +15,14 @@ using Transfer = FaultyFileSystem::Transfer;
 // the scan would tell it, with the book's bytes as the scan holds them.
 class Blanking {
   public:
-    explicit Blanking(std::size_t size, const Text& message = "") : book_(size, 'b') {
+    explicit Blanking(std::size_t size, const Text& message = "",
+                      std::size_t headWindow = PendingHeads::window)
+        : book_(size, 'b') {
         path_ = dir_.write("book.tbk", book_);
         channels_.open(2, path_, ChannelMode::Byte);
-        blanker_.emplace(channels_, 2, message,
-                         [this](std::size_t scripts) { reported += scripts; });
+        blanker_.emplace(
+            channels_, 2, message, [this](std::size_t scripts) { reported += scripts; },
+            headWindow);
     }
     ScriptPatch blank(std::int64_t marker, int length) {
         ScriptPatch patch = blanker_->blank(marker, length, {0, book_});
@@ -28,9 +31,11 @@ class Blanking {
     }
     // The scan's end: the runs of writes, then the heads.
     void writeQueued() {
-        blanker_->writeQueued({0, book_});
+        writeRuns();
         blanker_->scanEnded();
     }
+    void writeRuns() { blanker_->writeQueued({0, book_}); }
+    void writeHeads() { blanker_->scanEnded(); }
     // The book's bytes on the disk at its first data sync.
     void keepBookAtDataSync() {
         fs.onSync = [this] {
@@ -188,6 +193,33 @@ TEST(ScriptBlanker, BookCutShortIsNotGrownBack) {
     EXPECT_TRUE(blanking.fs.writeLog.empty());
     EXPECT_EQ(blanking.reported, 0u);
     EXPECT_EQ(blanking.written(), Bytes(50, 'b'));
+}
+
+// A window that holds one head at a time: each run of writes waits for the
+// heads before it, and every head goes out after the sync of its text.
+TEST(ScriptBlanker, AFullWindowOfHeadsGoesOutBeforeTheNextOne) {
+    Blanking blanking(20000, "", 40);
+    std::vector<std::size_t> writesAtSync;
+    blanking.fs.onSync = [&] { writesAtSync.push_back(blanking.fs.writeLog.size()); };
+    for (std::int64_t marker : {100, 5000, 10000}) blanking.blank(marker, 20);
+    blanking.writeQueued();
+    EXPECT_EQ(blanking.fs.writeLog,
+              (std::vector<Transfer>{
+                  {98, 22}, {4998, 22}, {98, 12}, {9998, 22}, {4998, 12}, {9998, 12}}));
+    EXPECT_EQ(writesAtSync, (std::vector<std::size_t>{2, 4, 5}));
+    EXPECT_EQ(blanking.written(), blanking.held());
+}
+
+// A book cut short between the texts and the heads, here to 105 bytes,
+// gets no head: the heads would grow it back.
+TEST(ScriptBlanker, BookCutBeforeItsHeadsIsNotGrownBack) {
+    Blanking blanking(300);
+    blanking.blank(100, 20);
+    blanking.writeRuns();
+    blanking.cut(105);
+    EXPECT_EQ(testing::errorOf([&] { blanking.writeHeads(); }), 75);
+    EXPECT_EQ(blanking.fs.writeLog, (std::vector<Transfer>{{98, 22}}));
+    EXPECT_EQ(blanking.written(), Bytes(105, 'b'));
 }
 
 // A write that stops part-way: the scripts whose texts it put in the book

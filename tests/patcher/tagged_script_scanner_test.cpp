@@ -365,6 +365,27 @@ TEST(TaggedScriptScanner, LastPositionOfTheChannel) {
     }
 }
 
+// A book that ends right at the channel's last position is read to its end,
+// with the markers in it patched: only a byte past that position fails.
+TEST(TaggedScriptScanner, ABookEndingAtTheLastPositionIsReadToItsEnd) {
+    constexpr std::int64_t reach = 2147483647;  // just past the last byte a channel takes
+    testing::TempDir dir;
+    auto path = dir.write("huge.tbk", Bytes(16, 'a'));
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(reach));
+    Bytes head(2 + tagMarkerLength);
+    placeScript(head, 0, 30);
+    {
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(reach - 30 - 2);
+        file.write(reinterpret_cast<const char*>(head.data()),
+                   static_cast<std::streamsize>(head.size()));
+    }
+    auto result = testing::patchFile(path, "", How::Scan);
+    EXPECT_EQ(result.error, 0);
+    EXPECT_EQ(result.finds, (std::vector<Find>{{reach - 30, 30}}));
+    EXPECT_EQ(std::filesystem::file_size(path), static_cast<std::uintmax_t>(reach));
+}
+
 // Random books: dense ones, floods of "-", markers at block and piece edges,
 // length words split across pieces, scripts that grow the book, messages that
 // hold the marker; some with a read or a write failing at a chosen byte.
