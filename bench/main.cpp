@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,14 +31,14 @@ constexpr const char* usage =
     "\n"
     "Patches six generated books with quillfader (standard output to a file, and\n"
     "on an 80x25 pseudo-terminal), with the floor (handed the ranges to zero, the\n"
-    "writes quillfader made and its standard output, it does only those reads,\n"
-    "writes and the flush, and writes that output; and once more writing each run\n"
-    "of writes in one call), with a C program that searches, and with a Python\n"
-    "peer; times the floor's reads alone; checks that all leave the same bytes and\n"
-    "that the floor makes as many write calls on the book as quillfader makes, and\n"
-    "one for each 64 KiB of its output, and prints times, ratios to the floor, system\n"
-    "calls, bytes read and peak memory. The runs of each round go in turn, the\n"
-    "other way round every other round.\n"
+    "writes and syncs quillfader made and its standard output, it does only those\n"
+    "reads, writes and syncs, and writes that output; and once more writing each\n"
+    "run of writes in one call and the heads behind a data sync), with a C program\n"
+    "that searches, and with a Python peer; times the floor's reads alone; checks\n"
+    "that all leave the same bytes and that the floor makes as many write calls on\n"
+    "the book as quillfader makes, and one for each 64 KiB of its output, and prints\n"
+    "times, ratios to the floor, system calls, bytes read and peak memory. The runs\n"
+    "of each round go in turn, the other way round every other round.\n"
     "\n"
     "  --dir FOLDER    where the books are made (default: the temporary folder);\n"
     "                  a RAM-backed one such as /dev/shm shows the program's own work\n"
@@ -103,6 +104,19 @@ std::string readAll(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The kinds of write_log.c's records, counted.
+Logged countLogged(const fs::path& log) {
+    std::string bytes = readAll(log);
+    Logged logged;
+    for (std::size_t at = 0; at + 4 * sizeof(std::int64_t) <= bytes.size();
+         at += 4 * sizeof(std::int64_t)) {
+        std::int64_t kind;
+        std::memcpy(&kind, bytes.data() + at, sizeof kind);
+        ++(kind == 0 ? logged.writes : kind == 1 ? logged.dataSyncs : logged.syncs);
+    }
+    return logged;
+}
+
 // The benchmark's own folder, removed at the end however the run ends.
 struct WorkFolder {
     explicit WorkFolder(const fs::path& dir)
@@ -124,27 +138,29 @@ class Bench {
           original_(folder / "original.tbk"),
           reference_(folder / "reference.tbk"),
           ranges_(folder / "ranges.bin"),
-          writes_(folder / "writes.bin"),
+          calls_(folder / "calls.bin"),
+          plan_(folder / "plan.bin"),
           stdout_(folder / "stdout.txt"),
           output_(folder / "output.txt"),
           run_(folder / "run"),
           book_(run_ / "book.tbk") {}
 
     BookRow measure(const BookKind& kind) {
-        BookRow row{describe(kind), kind.plan.size, {}, {}};
+        BookRow row{describe(kind), kind.plan.size};
         int tagged = makeBook(kind, original_.string());
-        // An untimed run to a file sets the bytes, the floor's ranges and its
-        // writes.
-        fs::remove(writes_);
+        // An untimed run to a file sets the bytes, the floor's ranges and the
+        // calls it makes again.
+        fs::remove(calls_);
         runOnce(ProgramToFile, tagged, row.book, true);
         if (tagged > 0 && sameBytes(original_, reference_))
             throw std::runtime_error(row.book + ": quillfader left the book as it was");
         writeZeroedRanges(original_, reference_, ranges_);
         fs::copy_file(stdout_, output_, fs::copy_options::overwrite_existing);
         outputPieces_ = static_cast<long long>((fs::file_size(output_) + 65535) / 65536);
-        if (!fs::exists(writes_)) File(writes_.string(), O_WRONLY | O_CREAT);  // none made
-        bookWrites_ = static_cast<long long>(fs::file_size(writes_) / (3 * sizeof(std::int64_t)));
-        row.bookWrites = bookWrites_;
+        if (!fs::exists(calls_)) File(calls_.string(), O_WRONLY | O_CREAT);  // none made
+        row.logged = countLogged(calls_);
+        bookWrites_ = row.logged.writes;
+        checkHeadsLast(row.book);
         auto& runs = row.rounds;
         for (int r = 0; r < options_.runs; ++r)
             for (std::size_t i = 0; i < runnerCount; ++i) {
@@ -160,7 +176,7 @@ class Bench {
         fs::remove(original_);
         fs::remove(reference_);
         fs::remove(ranges_);
-        fs::remove(writes_);
+        fs::remove(calls_);
         fs::remove(output_);
         return row;
     }
@@ -173,7 +189,36 @@ class Bench {
     }
 
   private:
-    // With `logWrites`, the writes the program makes to the book go to writes_.
+    // The floor making the calls of a program that writes the heads last
+    // (--fewest's, logged by --plan), whatever the program makes now: its
+    // writes behind the piece it has read must leave the same bytes.
+    void checkHeadsLast(const std::string& book) {
+        freshCopy(original_, book_);
+        auto run = [&](std::vector<std::string> command) {
+            Measured m =
+                spawnMeasured({command, run_.string(), Output::File, stdout_.string(), {}});
+            if (m.exitStatus != 0)
+                throw std::runtime_error(book + ", floor of the heads last: exit status " +
+                                         std::to_string(m.exitStatus));
+            return m;
+        };
+        run({FLOOR_PATH, "--plan", "book.tbk", ranges_.string(), plan_.string()});
+        Logged planned = countLogged(plan_);
+        Measured m =
+            run({FLOOR_PATH, "book.tbk", ranges_.string(), plan_.string(), output_.string()});
+        if (m.writeCalls != planned.writes + outputPieces_)
+            throw std::runtime_error(
+                book + ", floor of the heads last: " + std::to_string(m.writeCalls) +
+                " write calls for " + std::to_string(planned.writes) + " planned on the book");
+        if (!sameBytes(book_, reference_))
+            throw std::runtime_error(book +
+                                     ", floor of the heads last: the book differs from the one "
+                                     "that quillfader left");
+        fs::remove(plan_);
+    }
+
+    // With `logWrites`, the writes and syncs the program makes on the book go
+    // to calls_.
     Measured runOnce(Runner runner, int tagged, const std::string& book, bool logWrites = false) {
         freshCopy(original_, book_);
         fs::path commandFile = run_ / std::string(quillfader::commandFileName);
@@ -188,13 +233,13 @@ class Bench {
         if (logWrites) {
             const char* asan = std::getenv("ASAN_OPTIONS");
             launch.environment = {
-                "LD_PRELOAD=" WRITE_LOG_PATH, "QUILLFADER_WRITE_LOG=" + writes_.string(),
+                "LD_PRELOAD=" WRITE_LOG_PATH, "QUILLFADER_WRITE_LOG=" + calls_.string(),
                 "QUILLFADER_WRITE_LOG_BOOK=" + (fs::canonical(run_) / book_.filename()).string(),
                 // The sanitizers' runtime is then not the first library.
                 std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
         }
         if (runner == Floor)
-            launch.command = {FLOOR_PATH, "book.tbk", ranges_.string(), writes_.string(),
+            launch.command = {FLOOR_PATH, "book.tbk", ranges_.string(), calls_.string(),
                               output_.string()};
         if (runner == FloorFewest)
             launch.command = {FLOOR_PATH, "--fewest", "book.tbk", ranges_.string(),
@@ -231,7 +276,7 @@ class Bench {
 
     const Options& options_;
     std::string python_;
-    fs::path original_, reference_, ranges_, writes_, stdout_, output_, run_, book_;
+    fs::path original_, reference_, ranges_, calls_, plan_, stdout_, output_, run_, book_;
     long long bookWrites_ = 0;
     // The 64 KiB pieces of quillfader's standard output, which the floor
     // writes one to a call.

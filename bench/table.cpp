@@ -82,14 +82,16 @@ void printTimes(const std::vector<BookRow>& rows, int runs) {
         runs);
     printRatios(rows, [](const Measured& m) { return ms(m); });
     std::printf(
-        "\nThe floor is handed the ranges to zero, the writes quillfader made and what it\n"
-        "wrote to standard output, and does only that I/O: the book read once in the\n"
-        "program's 64 KiB pieces, the same writes in the same order (each run of writes\n"
-        "in parts from its last page to its first, so that a kill leaves every script\n"
-        "whole, untouched or still tagged), the flush, and the same output in 64 KiB\n"
-        "writes. file/floor is thus the program's own cost over its I/O. \"fewest wr\"\n"
-        "is the floor writing each run in one call, the least the bytes alone need. The\n"
-        "read alone is its reads. C search does the job with a 16-byte search of its own.\n");
+        "\nThe floor is handed the ranges to zero, the writes and syncs quillfader made on\n"
+        "the book and what it wrote to standard output, and does only that I/O: the book\n"
+        "read once in the program's 64 KiB pieces, the same writes and syncs in the same\n"
+        "order (the writes that come after their piece from final bytes kept for them),\n"
+        "and the same output in 64 KiB writes. file/floor is thus the program's own cost\n"
+        "over its I/O. \"fewest wr\" is the floor writing each run in one call, then,\n"
+        "each time 4 MiB of heads are held and at the end, a data sync and the heads\n"
+        "(those less than a page apart in one call), then a sync: the least the bytes\n"
+        "alone need with the heads behind a barrier. The read alone is its reads. C\n"
+        "search does the job with a 16-byte search of its own.\n");
 }
 
 void printProcessorTimes(const std::vector<BookRow>& rows) {
@@ -106,8 +108,9 @@ void printCounts(const std::vector<BookRow>& rows) {
     std::printf("%-*s  %12s %12s %16s %13s\n", width, "book, run", "read calls", "write calls",
                 "bytes read/book", "peak RSS MiB");
     for (const auto& row : rows) {
-        std::printf("%s (%s of quillfader's write calls on the book)\n", row.book.c_str(),
-                    grouped(row.bookWrites).c_str());
+        std::printf("%s (quillfader on the book: %s write calls, %s data syncs, %s syncs)\n",
+                    row.book.c_str(), grouped(row.logged.writes).c_str(),
+                    grouped(row.logged.dataSyncs).c_str(), grouped(row.logged.syncs).c_str());
         for (std::size_t r = 0; r < runnerCount; ++r) {
             const Measured& m = row.median[r];
             std::printf("  %-*s  %12s %12s %15.3fx %13.1f\n", width - 2, runnerNames[r],

@@ -25,14 +25,21 @@ enum Runner : std::size_t {
 
 const char* runnerName(Runner runner);  // "floor (bench/floor.c)" and the like
 
+// What quillfader's run did on the book, as write_log.c logged it.
+struct Logged {
+    long long writes = 0;
+    long long dataSyncs = 0;  // fdatasync
+    long long syncs = 0;      // fsync
+};
+
 struct BookRow {
     std::string book;
     std::uint64_t size = 0;
     // Each runner's runs, one a round; in a round the runners go one after
     // the other, so the machine's load is much the same for all of them.
-    std::array<std::vector<Measured>, runnerCount> rounds;
-    std::array<Measured, runnerCount> median;  // each runner's run of median time
-    long long bookWrites = 0;                  // quillfader's write calls on the book, as logged
+    std::array<std::vector<Measured>, runnerCount> rounds{};
+    std::array<Measured, runnerCount> median{};  // each runner's run of median time
+    Logged logged{};
 };
 
 void printTimes(const std::vector<BookRow>& rows, int runs);
