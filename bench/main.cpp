@@ -38,17 +38,19 @@ constexpr const char* usage =
     "that all leave the same bytes and that the floor makes as many write calls on\n"
     "the book as quillfader makes, and one for each 64 KiB of its output, and prints\n"
     "times, ratios to the floor, system calls, bytes read and peak memory. The runs\n"
-    "of each round go in turn, the other way round every other round.\n"
+    "of each round go in turn, the other way round every other round, and each\n"
+    "ratio is the median over those pairs of rounds.\n"
     "\n"
-    "  --dir FOLDER    where the books are made (default: the temporary folder);\n"
-    "                  a RAM-backed one such as /dev/shm shows the program's own work\n"
-    "  --runs N        timed runs of each, of which the median counts (default 5)\n"
-    "  --program PATH  the quillfader to measure (default: the one built with this)\n"
-    "  --quick         small books, one run each, only the checks\n";
+    "  --dir FOLDER     where the books are made (default: the temporary folder);\n"
+    "                   a RAM-backed one such as /dev/shm shows the program's own work\n"
+    "  --runs N         pairs of rounds, one in each order (default 3): 2N timed\n"
+    "                   runs of each, of which the median counts\n"
+    "  --program PATH   the quillfader to measure (default: the one built with this)\n"
+    "  --quick          small books, one run each, only the checks\n";
 
 struct Options {
     fs::path dir = fs::temp_directory_path();
-    int runs = 5;
+    int runs = 3;
     std::string program = QUILLFADER_PATH;
     bool quick = false;
 };
@@ -143,7 +145,9 @@ class Bench {
           stdout_(folder / "stdout.txt"),
           output_(folder / "output.txt"),
           run_(folder / "run"),
-          book_(run_ / "book.tbk") {}
+          book_(run_ / "book.tbk") {
+        for (std::size_t r = 0; r < runnerCount; ++r) runners_.push_back(static_cast<Runner>(r));
+    }
 
     BookRow measure(const BookKind& kind) {
         BookRow row{describe(kind), kind.plan.size};
@@ -161,14 +165,16 @@ class Bench {
         row.logged = countLogged(calls_);
         bookWrites_ = row.logged.writes;
         checkHeadsLast(row.book);
-        auto& runs = row.rounds;
-        for (int r = 0; r < options_.runs; ++r)
-            for (std::size_t i = 0; i < runnerCount; ++i) {
-                std::size_t runner = r % 2 ? runnerCount - 1 - i : i;
-                runs[runner].push_back(runOnce(static_cast<Runner>(runner), tagged, row.book));
+        // The quick check runs each once; timed, each pair of rounds runs
+        // them in one order and then in the other.
+        int rounds = options_.quick ? 1 : 2 * options_.runs;
+        for (int r = 0; r < rounds; ++r)
+            for (std::size_t i = 0; i < runners_.size(); ++i) {
+                Runner runner = runners_[r % 2 ? runners_.size() - 1 - i : i];
+                row.rounds[runner].push_back(runOnce(runner, tagged, row.book));
             }
-        for (std::size_t runner = 0; runner < runnerCount; ++runner) {
-            auto times = runs[runner];
+        for (Runner runner : runners_) {
+            auto times = row.rounds[runner];
             std::sort(times.begin(), times.end(),
                       [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
             row.median[runner] = times[times.size() / 2];
@@ -277,6 +283,7 @@ class Bench {
     const Options& options_;
     std::string python_;
     fs::path original_, reference_, ranges_, calls_, plan_, stdout_, output_, run_, book_;
+    std::vector<Runner> runners_;  // those that run, in the order of a round
     long long bookWrites_ = 0;
     // The 64 KiB pieces of quillfader's standard output, which the floor
     // writes one to a call.
@@ -300,7 +307,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
         if (!options.quick) {
-            printTimes(rows, options.runs);
+            printTimes(rows, 2 * options.runs);
             printProcessorTimes(rows);
             printCounts(rows);
         }

@@ -1,6 +1,7 @@
 #include "bench/table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace quillfader::bench {
@@ -46,40 +47,46 @@ double medianOf(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// One line per book: each runner's median milliseconds, then the median over
-// the rounds of each round's ratio, which a change of load between rounds
-// leaves alone.
+// Each runner's median milliseconds, one line per book, then the ratios:
+// for each pair of rounds, one in each order, the geometric mean of its two
+// rounds' ratios, which leaves out the order's effect; the median of those,
+// which a change of load between rounds leaves alone.
 template <class Milliseconds>
 void printRatios(const std::vector<BookRow>& rows, Milliseconds of) {
     int width = bookWidth(rows, 4);
-    std::printf("%-*s  %9s %9s %9s %9s %9s %9s %9s  %10s %10s %10s\n", width, "book", "to a file",
-                "on a pty", "floor", "fewest wr", "read", "C search", "peer", "file/floor",
-                "pty/file", "file/peer");
+    std::printf("%-*s  %9s %9s %9s %9s %9s %9s %9s\n", width, "book", "to a file", "on a pty",
+                "floor", "fewest wr", "read", "C search", "peer");
     for (const auto& row : rows) {
         auto median = [&](Runner r) {
             std::vector<double> values;
             for (const Measured& m : row.rounds[r]) values.push_back(of(m));
             return medianOf(values);
         };
+        std::printf("%-*s  %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", width, row.book.c_str(),
+                    median(ProgramToFile), median(ProgramOnTerminal), median(Floor),
+                    median(FloorFewest), median(ReadAlone), median(SearchingPatcher), median(Peer));
+    }
+    std::printf("\n%-*s  %11s %11s %11s %11s %11s\n", width, "book", "file/floor", "file/fewest",
+                "fewest/floor", "pty/file", "file/peer");
+    for (const auto& row : rows) {
         auto ratio = [&](Runner a, Runner b) {
+            const auto &x = row.rounds[a], &y = row.rounds[b];
             std::vector<double> values;
-            for (std::size_t i = 0; i < row.rounds[a].size(); ++i)
-                values.push_back(of(row.rounds[a][i]) / of(row.rounds[b][i]));
+            for (std::size_t i = 0; i + 1 < x.size(); i += 2)
+                values.push_back(std::sqrt(of(x[i]) / of(y[i]) * (of(x[i + 1]) / of(y[i + 1]))));
+            if (values.empty()) values.push_back(of(x[0]) / of(y[0]));
             return medianOf(values);
         };
-        std::printf("%-*s  %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f  %9.2fx %9.2fx %9.2fx\n",
-                    width, row.book.c_str(), median(ProgramToFile), median(ProgramOnTerminal),
-                    median(Floor), median(FloorFewest), median(ReadAlone), median(SearchingPatcher),
-                    median(Peer), ratio(ProgramToFile, Floor),
-                    ratio(ProgramOnTerminal, ProgramToFile), ratio(ProgramToFile, Peer));
+        std::printf("%-*s  %10.2fx %10.2fx %10.2fx %10.2fx %10.2fx\n", width, row.book.c_str(),
+                    ratio(ProgramToFile, Floor), ratio(ProgramToFile, FloorFewest),
+                    ratio(FloorFewest, Floor), ratio(ProgramOnTerminal, ProgramToFile),
+                    ratio(ProgramToFile, Peer));
     }
 }
 
 void printTimes(const std::vector<BookRow>& rows, int runs) {
-    std::printf(
-        "Whole runs in milliseconds, the median of %d; the ratios are the medians of each\n"
-        "round's ratio:\n\n",
-        runs);
+    std::printf("Whole runs in milliseconds, the median of %d, then the ratios of their times:\n\n",
+                runs);
     printRatios(rows, [](const Measured& m) { return ms(m); });
     std::printf(
         "\nThe floor is handed the ranges to zero, the writes and syncs quillfader made on\n"
@@ -91,7 +98,9 @@ void printTimes(const std::vector<BookRow>& rows, int runs) {
         "each time 4 MiB of heads are held and at the end, a data sync and the heads\n"
         "(those less than a page apart in one call), then a sync: the least the bytes\n"
         "alone need with the heads behind a barrier. The read alone is its reads. C\n"
-        "search does the job with a 16-byte search of its own.\n");
+        "search does the job with a 16-byte search of its own. Each ratio is the median\n"
+        "over the pairs of rounds, one in each order, of the geometric mean of the\n"
+        "pair's two ratios.\n");
 }
 
 void printProcessorTimes(const std::vector<BookRow>& rows) {

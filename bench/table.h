@@ -35,8 +35,9 @@ struct Logged {
 struct BookRow {
     std::string book;
     std::uint64_t size = 0;
-    // Each runner's runs, one a round; in a round the runners go one after
-    // the other, so the machine's load is much the same for all of them.
+    // Each runner's runs, one a round; in a round the runners go one after the other, so the
+    // machine's load is much the same for all of them, and every other round the other way round,
+    // so each pair of rounds has each runner before and after each other one.
     std::array<std::vector<Measured>, runnerCount> rounds{};
     std::array<Measured, runnerCount> median{};  // each runner's run of median time
     Logged logged{};
