@@ -27,7 +27,8 @@ using namespace quillfader::bench;
 namespace fs = std::filesystem;
 
 constexpr const char* usage =
-    "usage: quillfader-bench [--dir FOLDER] [--runs N] [--program PATH] [--quick]\n"
+    "usage: quillfader-bench [--dir FOLDER] [--runs N] [--program PATH]\n"
+    "                        [--baseline PATH] [--quick]\n"
     "\n"
     "Patches six generated books with quillfader (standard output to a file, and\n"
     "on an 80x25 pseudo-terminal), with the floor (handed the ranges to zero, the\n"
@@ -46,12 +47,15 @@ constexpr const char* usage =
     "  --runs N         pairs of rounds, one in each order (default 3): 2N timed\n"
     "                   runs of each, of which the median counts\n"
     "  --program PATH   the quillfader to measure (default: the one built with this)\n"
+    "  --baseline PATH  another quillfader run beside it, as a column of its own\n"
+    "                   with its ratio to the program's run to a file\n"
     "  --quick          small books, one run each, only the checks\n";
 
 struct Options {
     fs::path dir = fs::temp_directory_path();
     int runs = 3;
     std::string program = QUILLFADER_PATH;
+    std::string baseline;  // none when empty
     bool quick = false;
 };
 
@@ -75,6 +79,8 @@ Options parse(int argc, char** argv) {
             if (options.runs < 1) fail("--runs wants a count of 1 or more");
         } else if (arg == "--program") {
             options.program = fs::absolute(value()).string();
+        } else if (arg == "--baseline") {
+            options.baseline = fs::absolute(value()).string();
         } else if (arg == "--quick") {
             options.quick = true;
         } else if (arg == "--help") {
@@ -146,7 +152,9 @@ class Bench {
           output_(folder / "output.txt"),
           run_(folder / "run"),
           book_(run_ / "book.tbk") {
-        for (std::size_t r = 0; r < runnerCount; ++r) runners_.push_back(static_cast<Runner>(r));
+        for (std::size_t r = 0; r < runnerCount; ++r)
+            if (r != Baseline || !options.baseline.empty())
+                runners_.push_back(static_cast<Runner>(r));
     }
 
     BookRow measure(const BookKind& kind) {
@@ -188,7 +196,9 @@ class Bench {
     }
 
     std::string programs() const {
-        return "  quillfader  " + options_.program +
+        std::string baseline =
+            options_.baseline.empty() ? "" : "\n  baseline    " + options_.baseline;
+        return "  quillfader  " + options_.program + baseline +
                "\n  floor       " FLOOR_PATH "\n  C search    " SEARCHING_PATCHER_PATH
                "\n  peer        " +
                python_ + " " PEER_PATH "\n";
@@ -228,13 +238,13 @@ class Bench {
     Measured runOnce(Runner runner, int tagged, const std::string& book, bool logWrites = false) {
         freshCopy(original_, book_);
         fs::path commandFile = run_ / std::string(quillfader::commandFileName);
-        bool program = runner == ProgramToFile || runner == ProgramOnTerminal;
+        bool program = runner == ProgramToFile || runner == Baseline || runner == ProgramOnTerminal;
         if (program)
             quillfader::tools::writeCommandFile(commandFile,
                                                 {"source.tbk", "book.tbk", tagged, ""});
 
         Launch launch{{}, run_.string(), Output::File, stdout_.string(), {}};
-        if (program) launch.command = {options_.program};
+        if (program) launch.command = {runner == Baseline ? options_.baseline : options_.program};
         if (runner == ProgramOnTerminal) launch.output = Output::Terminal;
         if (logWrites) {
             const char* asan = std::getenv("ASAN_OPTIONS");
@@ -265,7 +275,7 @@ class Bench {
                         std::to_string(outputPieces_) + " pieces");
         if (program && fs::exists(commandFile))
             throw fault("the command file is still there: the scan did not finish");
-        if (runner == ProgramToFile) {
+        if (runner == ProgramToFile || runner == Baseline) {
             std::string output = readAll(stdout_);
             if (output.find("ERROR:") != std::string::npos)
                 throw fault(

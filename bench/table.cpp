@@ -8,13 +8,10 @@ namespace quillfader::bench {
 namespace {
 
 constexpr const char* runnerNames[runnerCount] = {
-    "quillfader, standard output to a file",
-    "quillfader on an 80x25 pseudo-terminal",
-    "floor (bench/floor.c)",
-    "floor, fewest writes (--fewest)",
-    "read alone (floor.c --read)",
-    "C search (searching_patcher.c)",
-    "peer (python3 bench/peer.py)",
+    "quillfader, standard output to a file",  "baseline (--baseline), to a file",
+    "quillfader on an 80x25 pseudo-terminal", "floor (bench/floor.c)",
+    "floor, fewest writes (--fewest)",        "read alone (floor.c --read)",
+    "C search (searching_patcher.c)",         "peer (python3 bench/peer.py)",
 };
 
 int bookWidth(const std::vector<BookRow>& rows, int least) {
@@ -54,20 +51,26 @@ double medianOf(std::vector<double> values) {
 template <class Milliseconds>
 void printRatios(const std::vector<BookRow>& rows, Milliseconds of) {
     int width = bookWidth(rows, 4);
-    std::printf("%-*s  %9s %9s %9s %9s %9s %9s %9s\n", width, "book", "to a file", "on a pty",
-                "floor", "fewest wr", "read", "C search", "peer");
+    bool baseline = !rows.empty() && !rows.front().rounds[Baseline].empty();
+    std::printf("%-*s  %9s ", width, "book", "to a file");
+    if (baseline) std::printf("%9s ", "baseline");
+    std::printf("%9s %9s %9s %9s %9s %9s\n", "on a pty", "floor", "fewest wr", "read", "C search",
+                "peer");
     for (const auto& row : rows) {
         auto median = [&](Runner r) {
             std::vector<double> values;
             for (const Measured& m : row.rounds[r]) values.push_back(of(m));
             return medianOf(values);
         };
-        std::printf("%-*s  %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", width, row.book.c_str(),
-                    median(ProgramToFile), median(ProgramOnTerminal), median(Floor),
-                    median(FloorFewest), median(ReadAlone), median(SearchingPatcher), median(Peer));
+        std::printf("%-*s  %9.2f ", width, row.book.c_str(), median(ProgramToFile));
+        if (baseline) std::printf("%9.2f ", median(Baseline));
+        std::printf("%9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", median(ProgramOnTerminal),
+                    median(Floor), median(FloorFewest), median(ReadAlone), median(SearchingPatcher),
+                    median(Peer));
     }
-    std::printf("\n%-*s  %11s %11s %11s %11s %11s\n", width, "book", "file/floor", "file/fewest",
-                "fewest/floor", "pty/file", "file/peer");
+    std::printf("\n%-*s  %11s %11s ", width, "book", "file/floor", "file/fewest");
+    if (baseline) std::printf("%11s ", "base/file");
+    std::printf("%11s %11s %11s\n", "fewest/floor", "pty/file", "file/peer");
     for (const auto& row : rows) {
         auto ratio = [&](Runner a, Runner b) {
             const auto &x = row.rounds[a], &y = row.rounds[b];
@@ -77,10 +80,11 @@ void printRatios(const std::vector<BookRow>& rows, Milliseconds of) {
             if (values.empty()) values.push_back(of(x[0]) / of(y[0]));
             return medianOf(values);
         };
-        std::printf("%-*s  %10.2fx %10.2fx %10.2fx %10.2fx %10.2fx\n", width, row.book.c_str(),
-                    ratio(ProgramToFile, Floor), ratio(ProgramToFile, FloorFewest),
-                    ratio(FloorFewest, Floor), ratio(ProgramOnTerminal, ProgramToFile),
-                    ratio(ProgramToFile, Peer));
+        std::printf("%-*s  %10.2fx %10.2fx ", width, row.book.c_str(), ratio(ProgramToFile, Floor),
+                    ratio(ProgramToFile, FloorFewest));
+        if (baseline) std::printf("%10.2fx ", ratio(Baseline, ProgramToFile));
+        std::printf("%10.2fx %10.2fx %10.2fx\n", ratio(FloorFewest, Floor),
+                    ratio(ProgramOnTerminal, ProgramToFile), ratio(ProgramToFile, Peer));
     }
 }
 
@@ -112,6 +116,7 @@ void printProcessorTimes(const std::vector<BookRow>& rows) {
 
 void printCounts(const std::vector<BookRow>& rows) {
     int width = 2 + static_cast<int>(std::string(runnerNames[ProgramOnTerminal]).size());
+    bool baseline = !rows.empty() && !rows.front().rounds[Baseline].empty();
     width = std::max(width, bookWidth(rows, 4));
     std::printf("\nSystem calls, bytes read and peak memory of those median runs:\n\n");
     std::printf("%-*s  %12s %12s %16s %13s\n", width, "book, run", "read calls", "write calls",
@@ -121,6 +126,7 @@ void printCounts(const std::vector<BookRow>& rows) {
                     row.book.c_str(), grouped(row.logged.writes).c_str(),
                     grouped(row.logged.dataSyncs).c_str(), grouped(row.logged.syncs).c_str());
         for (std::size_t r = 0; r < runnerCount; ++r) {
+            if (r == Baseline && !baseline) continue;
             const Measured& m = row.median[r];
             std::printf("  %-*s  %12s %12s %15.3fx %13.1f\n", width - 2, runnerNames[r],
                         grouped(m.readCalls).c_str(), grouped(m.writeCalls).c_str(),

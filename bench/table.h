@@ -14,6 +14,7 @@ namespace quillfader::bench {
 // The ways each book is patched, in the order of the columns.
 enum Runner : std::size_t {
     ProgramToFile,
+    Baseline,  // a second quillfader, to a file, when one is given
     ProgramOnTerminal,
     Floor,
     FloorFewest,
@@ -35,9 +36,11 @@ struct Logged {
 struct BookRow {
     std::string book;
     std::uint64_t size = 0;
-    // Each runner's runs, one a round; in a round the runners go one after the other, so the
-    // machine's load is much the same for all of them, and every other round the other way round,
-    // so each pair of rounds has each runner before and after each other one.
+    // Each runner's runs, one a round, none for one that did not run; in a
+    // round the runners go one after the other, so the machine's load is
+    // much the same for all of them, and every other round the other way
+    // round, so each pair of rounds has each runner before and after each
+    // other one.
     std::array<std::vector<Measured>, runnerCount> rounds{};
     std::array<Measured, runnerCount> median{};  // each runner's run of median time
     Logged logged{};
