@@ -2,6 +2,8 @@
 // program of its design and a short script, side by side, on generated books,
 // each run in a process of its own as a user runs it. Every run that writes
 // must leave the bytes that quillfader's run to a file leaves.
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,7 +45,8 @@ constexpr const char* usage =
     "ratio is the median over those pairs of rounds.\n"
     "\n"
     "  --dir FOLDER     where the books are made (default: the temporary folder);\n"
-    "                   a RAM-backed one such as /dev/shm shows the program's own work\n"
+    "                   a RAM-backed one such as /dev/shm shows the program's own\n"
+    "                   work, one on a disk adds the syncs' cost\n"
     "  --runs N         pairs of rounds, one in each order (default 3): 2N timed\n"
     "                   runs of each, of which the median counts\n"
     "  --program PATH   the quillfader to measure (default: the one built with this)\n"
@@ -123,6 +126,29 @@ Logged countLogged(const fs::path& log) {
         ++(kind == 0 ? logged.writes : kind == 1 ? logged.dataSyncs : logged.syncs);
     }
     return logged;
+}
+
+// Whether the books are in memory: a sync then costs nothing.
+std::string fileSystemOf(const fs::path& folder) {
+    struct statfs s {};
+    if (::statfs(folder.c_str(), &s) != 0) return "file system unknown";
+    switch (static_cast<unsigned long>(s.f_type)) {
+        case TMPFS_MAGIC:
+        case RAMFS_MAGIC:
+            return "in RAM (tmpfs)";
+        case EXT4_SUPER_MAGIC:
+            return "on a disk (ext2/3/4)";
+        case XFS_SUPER_MAGIC:
+            return "on a disk (XFS)";
+        case BTRFS_SUPER_MAGIC:
+            return "on a disk (Btrfs)";
+        default: {
+            char type[32];
+            std::snprintf(type, sizeof type, "file system 0x%lx",
+                          static_cast<unsigned long>(s.f_type));
+            return type;
+        }
+    }
 }
 
 // The benchmark's own folder, removed at the end however the run ends.
@@ -308,7 +334,8 @@ int main(int argc, char** argv) {
         WorkFolder folder(options.dir);
         Bench bench(options, folder.path);
         auto books = benchmarkBooks(options.quick);
-        std::printf("quillfader-bench: %zu books in %s%s\n%s\n", books.size(), folder.path.c_str(),
+        std::printf("quillfader-bench: %zu books in %s, %s%s\n%s\n", books.size(),
+                    folder.path.c_str(), fileSystemOf(folder.path).c_str(),
                     options.quick ? ", quick check" : "", bench.programs().c_str());
         std::vector<BookRow> rows;
         for (const auto& kind : books) {
