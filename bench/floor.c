@@ -3,18 +3,18 @@
  * on the book (no search), it reads the book once in the program's piece
  * size, zeroes the ranges in the piece, and makes each of those writes and
  * syncs after the read the program made it after. A write may lie behind the
- * piece then (the program writes the scripts' heads after a data sync, once
- * the rest of their runs is out): the final bytes of such writes are kept as
- * the pieces pass, only theirs and only until they are made, so the book is
- * read once. --fewest plans the calls itself instead: each run of ranges in
- * one call, then a data sync, then the heads (the first bytes of each range,
- * those less than a page apart in one call) whenever their bytes held reach
- * a window, and a sync at the end; the least the bytes alone need with the
- * heads behind a barrier. It leaves the bytes quillfader leaves, though each
- * write carries the final bytes, where the program's first write of a head
- * carries the old ones. Handed what quillfader wrote to standard output as
- * well, it writes that to its own in the program's 64 KiB pieces, as the
- * job's other output.
+ * piece then (a head, from a program that writes the scripts' heads after a
+ * data sync, once the rest of their runs is out): the final bytes of such
+ * writes are kept as the pieces pass, only theirs and only until they are
+ * made, so the book is still read once. --fewest plans the calls itself
+ * instead: each run of ranges in one call, then a data sync, then the heads
+ * (the first bytes of each range, those less than a page apart in one call)
+ * whenever their bytes held reach a window, and a sync at the end; the least
+ * the bytes alone need with the heads behind a barrier. It leaves the bytes
+ * quillfader leaves, though each write carries the final bytes, where the
+ * program's first write of a head carries the old ones. Handed what
+ * quillfader wrote to standard output as well, it writes that to its own in
+ * the program's 64 KiB pieces, as the job's other output.
  *
  *   quillfader-floor BOOK RANGES CALLS [OUTPUT]   RANGES: pairs of native
  *                                         64-bit offsets, from and to, in
