@@ -76,7 +76,7 @@ Options parse(int argc, char** argv) {
             return argv[++i];
         };
         if (arg == "--dir") {
-            options.dir = value();
+            options.dir = fs::absolute(value());  // the runs start in folders of their own
         } else if (arg == "--runs") {
             options.runs = std::atoi(value());
             if (options.runs < 1) fail("--runs wants a count of 1 or more");
