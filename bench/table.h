@@ -14,6 +14,7 @@ namespace quillfader::bench {
 // The ways each book is patched, in the order of the columns.
 enum Runner : std::size_t {
     ProgramToFile,
+    Baseline,  // a second quillfader, to a file, when one is given
     ProgramOnTerminal,
     Floor,
     FloorFewest,
@@ -25,14 +26,24 @@ enum Runner : std::size_t {
 
 const char* runnerName(Runner runner);  // "floor (bench/floor.c)" and the like
 
+// What quillfader's run did on the book, as write_log.c logged it.
+struct Logged {
+    long long writes = 0;
+    long long dataSyncs = 0;  // fdatasync
+    long long syncs = 0;      // fsync
+};
+
 struct BookRow {
     std::string book;
     std::uint64_t size = 0;
-    // Each runner's runs, one a round; in a round the runners go one after
-    // the other, so the machine's load is much the same for all of them.
-    std::array<std::vector<Measured>, runnerCount> rounds;
-    std::array<Measured, runnerCount> median;  // each runner's run of median time
-    long long bookWrites = 0;                  // quillfader's write calls on the book, as logged
+    // Each runner's runs, one a round, none for one that did not run; in a
+    // round the runners go one after the other, so the machine's load is
+    // much the same for all of them, and every other round the other way
+    // round, so each pair of rounds has each runner before and after each
+    // other one.
+    std::array<std::vector<Measured>, runnerCount> rounds{};
+    std::array<Measured, runnerCount> median{};  // each runner's run of median time
+    Logged logged{};
 };
 
 void printTimes(const std::vector<BookRow>& rows, int runs);
