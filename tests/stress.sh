@@ -23,6 +23,8 @@ suites=(
   'BlockedOutput\.'
   'StartedProgram\.'
   'BookChanged\.'  # the book renamed over or cut short under a held run
+  'CommandFileChanged\.'  # another job's command file written under a held run
+  'SizeLimit\.'  # the file-size limit lowered under a held run
   'RefusedKind\.'
   'RefusedFifo\.'
   'OutOfMemory\.'
