@@ -19,7 +19,7 @@ namespace quillfader::testing {
 // Where the child runs and what its standard streams are.
 struct ChildSetup {
     std::filesystem::path folder;  // its current directory
-    int input = -1;                // its standard input; the null device when -1
+    int input = -1;                // its standard input (POSIX only); the null device when -1
     // Its standard output, a file of the folder made empty before the fork,
     // so that what the test reads is this run's; the null device when empty.
     std::string output{};
