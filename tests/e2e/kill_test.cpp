@@ -5,12 +5,10 @@
 // script is whole. A run again then leaves the book an uninterrupted run
 // leaves, but for the heads a kill cut inside their write.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -43,13 +41,14 @@ struct KillCase {
     friend void PrintTo(const KillCase& c, std::ostream* os) { *os << c.what; }
 };
 
-// Runs the program in the folder to its end, or kills it `after` the exec.
+// Runs the program in the folder to its end, or kills it `after` its start
+// (SIGKILL, or TerminateProcess on Windows: no handler sees either).
 testing::ChildEnd run(const testing::TempDir& dir,
                       std::optional<std::chrono::microseconds> after = {}) {
     testing::StartedProgram child({QUILLFADER_PATH}, {.folder = dir.path()});
     if (after) {
         std::this_thread::sleep_for(*after);
-        child.signal(SIGKILL);
+        child.kill();
     }
     return child.waitFor(runLimit);
 }
@@ -131,8 +130,8 @@ TEST_P(KillDuringTheRun, NoScriptTextStaysWithItsTagGone) {
         if (!commandFileKept) {
             EXPECT_EQ(whole, reference.finds.size()) << context;
         }
-        if (WIFSIGNALED(end.status) && commandFileKept) ++cut;
-        if (!WIFSIGNALED(end.status)) moments.ranToItsEnd();
+        if (testing::endedByKill(end) && commandFileKept) ++cut;
+        if (!testing::endedByKill(end)) moments.ranToItsEnd();
 
         // A run again finishes what the killed one left.
         if (!commandFileKept) dir.write(commandName, commandFor(c));

@@ -1,17 +1,13 @@
 // Two launches on one book, as a double click makes them: while the first
 // run patches the book the second is refused before any write, and the
 // first finishes as if it had been alone.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "helpers/failure_report.h"
-#include "helpers/lock_and_state.h"
+#include "helpers/held_output.h"
 #include "helpers/started_program.h"
 #include "helpers/test_helpers.h"
 #include "patcher/patch_run.h"
@@ -35,17 +31,14 @@ TEST(TwoRunsAtOnce, TheSecondIsRefusedAndWritesNothing) {
                                   std::to_string(scripts) + "\r\n");
 
     // The first run writes its output to a pipe of one page that nobody
-    // reads yet: its first write stops it mid-run, holding the book.
-    int ends[2];
-    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-    ASSERT_GT(::fcntl(ends[1], F_SETPIPE_SZ, 4096), 0);
+    // reads yet: its first write, which comes after it has taken the book,
+    // stops it mid-run.
+    testing::HeldOutput output;
     testing::StartedProgram first({QUILLFADER_PATH},
-                                  {.folder = dir.path(), .outputStream = ends[1]});
-    ::close(ends[1]);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!testing::locked(dir.file("tagged.tbk")) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(testing::locked(dir.file("tagged.tbk"))) << "the first run never took the book";
+                                  {.folder = dir.path(), .outputStream = output.writeEnd()});
+    output.started();
+    ASSERT_TRUE(output.holds(first.pid(), std::chrono::seconds(20)))
+        << "the first run never waited on its output";
 
     testing::StartedProgram second({QUILLFADER_PATH}, {.folder = dir.path(), .output = ".stdout"});
     testing::ChildEnd end = second.waitFor(std::chrono::seconds(60));
@@ -58,10 +51,7 @@ TEST(TwoRunsAtOnce, TheSecondIsRefusedAndWritesNothing) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "!!!!!!!!.!!C"));
 
     // The first run, its output read, goes on to the end alone.
-    char buffer[65536];
-    while (::read(ends[0], buffer, sizeof buffer) > 0) {
-    }
-    ::close(ends[0]);
+    output.drain(std::chrono::seconds(60));
     end = first.waitFor(std::chrono::seconds(60));
     ASSERT_FALSE(end.killed);
     EXPECT_EQ(testing::shellStatus(end.status), 0);

@@ -1,6 +1,6 @@
 // A pipe for a started program's standard output that holds one page and
 // that nobody reads until the test drains it: a run that writes more than
-// that waits in its write, with the book open, until then. POSIX only.
+// that waits in its write, with the book open, until then.
 #pragma once
 
 #include <sys/types.h>
@@ -17,7 +17,8 @@ class HeldOutput {
     HeldOutput(const HeldOutput&) = delete;
     HeldOutput& operator=(const HeldOutput&) = delete;
 
-    // For the child's standard output; closed here once it has started.
+    // For the child's standard output (ChildSetup::outputStream); closed here
+    // once it has started.
     int writeEnd() const { return write_; }
     void started();
     // Whether the child came to wait in a write with the pipe full; false

@@ -45,6 +45,10 @@ int shellStatus(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+bool endedByKill(const ChildEnd& end) {
+    return WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGKILL;
+}
+
 StartedProgram::StartedProgram(const std::vector<std::string>& arguments, const ChildSetup& setup) {
     // Everything the child needs is made here: between fork and exec it
     // only moves descriptors.
@@ -118,6 +122,10 @@ void StartedProgram::signal(int number) const {
     // Once reaped, the number may be another process's.
     if (end_) throw std::logic_error("a signal for a child already awaited");
     ::kill(pid_, number);
+}
+
+void StartedProgram::kill() const {
+    signal(SIGKILL);
 }
 
 ChildEnd StartedProgram::waitFor(std::chrono::milliseconds limit) {
