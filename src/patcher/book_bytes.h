@@ -12,6 +12,11 @@ struct BookBytes {
     std::int64_t offset = 0;
     std::span<std::uint8_t> bytes;
 
+    // Lent, never kept: no copy outlives the call it is lent to.
+    BookBytes(std::int64_t at, std::span<std::uint8_t> held) : offset(at), bytes(held) {}
+    BookBytes(const BookBytes&) = delete;
+    BookBytes& operator=(const BookBytes&) = delete;
+
     std::int64_t end() const { return offset + static_cast<std::int64_t>(bytes.size()); }
     bool holds(std::int64_t from, std::int64_t to) const { return from >= offset && to <= end(); }
     // The bytes from `from` to `to`, which it holds.

@@ -17,7 +17,7 @@ constexpr auto markerLength = static_cast<std::int64_t>(tagMarkerLength);
 constexpr std::int64_t windowReach = 31;
 // Room in front of a piece for the bytes kept from the one before: at most
 // the 33 from the length word of a marker whose window reaches past them.
-constexpr std::size_t carryRoom = 64;
+constexpr std::size_t carrySpace = 64;
 constexpr std::size_t lineSize = 64;
 
 // A read that stopped at the byte `at`; the walk fails with `error` at its
@@ -41,7 +41,7 @@ class Scan {
     void run();
 
   private:
-    enum class Verdict { Take, Wait, Fail };
+    enum class Verdict { Take, ReadFurther, Fail };
 
     const std::uint8_t* at(std::int64_t offset) const { return held_ + (offset - start_); }
     std::span<std::uint8_t> held() { return {held_, static_cast<std::size_t>(end_ - start_)}; }
@@ -52,13 +52,13 @@ class Scan {
     }
     // The file ends with the bytes held: the last read was short and no
     // write has gone past it since.
-    bool endHeld() const { return ended_ && writtenEnd_ <= end_; }
+    bool fileEndHeld() const { return ended_ && writtenEnd_ <= end_; }
 
     void checkFirstBlock();
     Verdict verdict(std::int64_t marker) const;
     void take(std::int64_t marker);
-    void readOn();
-    void failIfWalkReadsBehindFloor(const ReadFailure& behind);
+    void readNextPiece();
+    void failIfWalkReadsBehindResume(const ReadFailure& behind);
     void readFrom(std::int64_t from);
     [[noreturn]] void fail(const RunError& error);
 
@@ -74,8 +74,8 @@ class Scan {
     std::int64_t end_ = 0;                // just past the last byte held
     bool ended_ = false;                  // the last read found the end of the file
     std::optional<ReadFailure> failure_;  // the last read stopped at end_
-    std::int64_t floor_ = 0;              // the walk's last resume: its blocks start here
-    std::int64_t searchFrom_ = 0;         // no marker begins from floor_ up to here
+    std::int64_t resumedAt_ = 0;          // where the walk last resumed: its blocks start here
+    std::int64_t searchFrom_ = 0;         // no marker begins from resumedAt_ up to here
     std::int64_t writtenEnd_ = 0;         // the furthest a blanking has reached
 };
 
@@ -92,18 +92,18 @@ void Scan::run() {
                 case Verdict::Take:
                     take(m);
                     continue;
-                case Verdict::Wait:
+                case Verdict::ReadFurther:
                     searchFrom_ = m;
-                    readOn();
+                    readNextPiece();
                     continue;
                 case Verdict::Fail:
                     fail(failure_->error);
             }
         }
         searchFrom_ = std::max(searchFrom_, end_ - (markerLength - 1));
-        if (failure_ && failure_->at >= floor_) fail(failure_->error);
-        if (endHeld()) return handler_.writeQueued(lent());
-        readOn();
+        if (failure_ && failure_->at >= resumedAt_) fail(failure_->error);
+        if (fileEndHeld()) return handler_.writeQueued(lent());
+        readNextPiece();
     }
 }
 
@@ -118,9 +118,9 @@ void Scan::checkFirstBlock() {
 // The walk takes a marker in the block that holds its second byte, once it
 // has read that block's window; the window may reach past the bytes held.
 Scan::Verdict Scan::verdict(std::int64_t marker) const {
-    std::int64_t p = floor_ + (marker + 1 - floor_) / block * block;
+    std::int64_t p = resumedAt_ + (marker + 1 - resumedAt_) / block * block;
     if (failure_) return failure_->at < p + windowReach ? Verdict::Fail : Verdict::Take;
-    if (p + windowReach > end_ && !endHeld()) return Verdict::Wait;
+    if (p + windowReach > end_ && !fileEndHeld()) return Verdict::ReadFurther;
     return Verdict::Take;
 }
 
@@ -133,36 +133,37 @@ void Scan::take(std::int64_t marker) {
     // standing or stamped it anew.
     std::int64_t resume = patch.stamp.empty() ? marker : patch.stampEnd();
     if (markerAt(marker)) resume = std::max(resume, marker + markerLength);
-    floor_ = searchFrom_ = resume;
+    resumedAt_ = searchFrom_ = resume;
 }
 
 // Makes the queued writes, then reads the next piece. A failing byte that the
 // walk has resumed past no longer stops it, but in the two bytes in front of
-// the floor it still may: see failIfWalkReadsBehindFloor.
-void Scan::readOn() {
+// the resume it still may: see failIfWalkReadsBehindResume.
+void Scan::readNextPiece() {
     handler_.writeQueued(lent());
     std::optional<ReadFailure> behind = std::move(failure_);
     failure_.reset();
     std::int64_t from = behind ? behind->at + 1 : end_;
-    if (behind && behind->at < floor_ - 2) behind.reset();
+    if (behind && behind->at < resumedAt_ - 2) behind.reset();
     readFrom(from);
     // Every write is made: a book that ends short of them was cut under the
     // run, and reading on for them would never end.
     if (ended_ && end_ < writtenEnd_) fail(RunError(err::PathFileAccessError, where_));
-    if (behind) failIfWalkReadsBehindFloor(*behind);
+    if (behind) failIfWalkReadsBehindResume(*behind);
 }
 
-// After a resume the walk reads the block at the floor; when that holds a
-// "-", the window from the byte in front of the floor; for a marker at the
-// floor, its length word in the two bytes in front. A failure in the block,
+// After a resume the walk reads the block at the resume; when that holds a
+// "-", the window from the byte in front of the resume; for a marker at the
+// resume, its length word in the two bytes in front. A failure in the block,
 // or in a window read first, is met before the one behind.
-void Scan::failIfWalkReadsBehindFloor(const ReadFailure& behind) {
-    if (failure_ && failure_->at < floor_ + block) return;
-    auto blockBytes = static_cast<std::size_t>(std::clamp<std::int64_t>(end_ - floor_, 0, block));
-    if (behind.at == floor_ - 1 && blockBytes && std::memchr(at(floor_), '-', blockBytes))
+void Scan::failIfWalkReadsBehindResume(const ReadFailure& behind) {
+    if (failure_ && failure_->at < resumedAt_ + block) return;
+    auto blockBytes =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(end_ - resumedAt_, 0, block));
+    if (behind.at == resumedAt_ - 1 && blockBytes && std::memchr(at(resumedAt_), '-', blockBytes))
         fail(behind.error);
-    if (behind.at == floor_ - 2 && markerAt(floor_)) {
-        if (failure_ && failure_->at < floor_ + windowReach) return;
+    if (behind.at == resumedAt_ - 2 && markerAt(resumedAt_)) {
+        if (failure_ && failure_->at < resumedAt_ + windowReach) return;
         fail(behind.error);
     }
 }
@@ -177,9 +178,9 @@ void Scan::readFrom(std::int64_t from) {
     // The reads fill what the search looks at, so the buffer is not cleared.
     if (!buffer_)
         buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(
-            carryRoom + TaggedScriptScanner::pieceSize + lineSize);
-    auto room = reinterpret_cast<std::uintptr_t>(buffer_.get()) + carryRoom;
-    auto* piece = buffer_.get() + carryRoom + (lineSize - room % lineSize) % lineSize;
+            carrySpace + TaggedScriptScanner::pieceSize + lineSize);
+    auto room = reinterpret_cast<std::uintptr_t>(buffer_.get()) + carrySpace;
+    auto* piece = buffer_.get() + carrySpace + (lineSize - room % lineSize) % lineSize;
     if (carry) std::memmove(piece - carry, at(keep), carry);
     held_ = piece - carry;
     start_ = keep;
