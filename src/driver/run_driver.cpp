@@ -8,11 +8,12 @@ namespace quillfader {
 namespace {
 
 // The run's steps on the screen. Once the blanker has made every queued
-// write, each script found is wholly written and the rest untouched: a safe
-// point, where a recorded signal may end the run. Between two of the
-// blanker's own writes a script may still be tagged with its tail blanked,
-// which a run again finishes; the safe point keeps the count on the screen
-// exact. Each script is counted and shown once its bytes are in the book.
+// run of writes, each script found has its text blanked in the book, still
+// tagged unless its head has gone out since, and the rest is untouched: a
+// safe point, where a recorded signal may end the run, and a run again
+// finds and counts every script still tagged. The safe point keeps the count
+// on the screen exact. Each script is counted and shown once its text is in
+// the book.
 class OnTheScreen : public RunEffects {
   public:
     OnTheScreen(ConsoleScreen& screen, KeySource& keys, SafePoints& safePoints)
