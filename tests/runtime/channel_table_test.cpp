@@ -174,7 +174,11 @@ TEST_F(ChannelTest, OperationsOnUnopenedOrLineChannelsAreRefused) {
 TEST_F(ChannelTest, OpenChecksComeInOrder) {
     auto path = numbered(4);
     table.open(1, path, ChannelMode::Byte);
-    const std::tuple<int, Text, int> cases[] = {
+    const struct {
+        int number;
+        Text name;
+        int error;
+    } cases[] = {
         {0, "", 52},
         {0, "a+b", 64},
         {0, dir.file("*.tbk"), 64},
@@ -185,8 +189,9 @@ TEST_F(ChannelTest, OpenChecksComeInOrder) {
         {1, path, 55},
         {2, path, 0},
     };
-    for (const auto& [number, name, error] : cases)
-        EXPECT_EQ(errorOf([&] { table.open(number, name, ChannelMode::Byte); }), error) << name;
+    for (const auto& c : cases)
+        EXPECT_EQ(errorOf([&] { table.open(c.number, c.name, ChannelMode::Byte); }), c.error)
+            << c.name;
     EXPECT_EQ(readNext(1, 4), bytesOf("ABCD"));  // the channel under 1 is untouched
 }
 
@@ -301,7 +306,11 @@ TEST_F(ChannelTest, RealRefusals) {
     numbered(4);
     std::filesystem::create_directory(dir.path() / "folder");
     ::mkfifo(dir.file("fifo").c_str(), 0600);
-    const std::tuple<std::string, ChannelMode, int> cases[] = {
+    const struct {
+        std::string path;
+        ChannelMode mode;
+        int error;
+    } cases[] = {
         {dir.file("nodir/book.tbk"), ChannelMode::Byte, 76},
         {dir.file("nodir/book.tbk"), ChannelMode::LineReading, 76},
         {dir.file("folder"), ChannelMode::Byte, 75},
@@ -312,8 +321,8 @@ TEST_F(ChannelTest, RealRefusals) {
         {dir.file("book.tbk/x"), ChannelMode::Byte, 76},           // through a file: ENOTDIR
         {dir.file(std::string(300, 'n')), ChannelMode::Byte, 64},  // ENAMETOOLONG
     };
-    for (const auto& [path, mode, error] : cases)
-        EXPECT_EQ(errorOf([&] { table.open(1, path, mode); }), error) << path;
+    for (const auto& c : cases)
+        EXPECT_EQ(errorOf([&] { table.open(1, c.path, c.mode); }), c.error) << c.path;
 }
 
 // A cause the run has no error of its own for keeps the system's words for it.
