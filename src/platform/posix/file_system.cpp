@@ -166,8 +166,11 @@ class PosixFileSystem final : public FileSystem {
             throw FsFailure{openFault(error, path), 0, error};
         }
         struct stat st {};
-        if (::fstat(handle.get(), &st) != 0 || !S_ISREG(st.st_mode))
-            throw FsFailure{FsFault::NotRegularFile};
+        if (::fstat(handle.get(), &st) != 0) {
+            int error = errno;
+            throw FsFailure{commonFault(error), 0, error};
+        }
+        if (!S_ISREG(st.st_mode)) throw FsFailure{FsFault::NotRegularFile};
         int status = ::fcntl(handle.get(), F_GETFL);
         if (status < 0 || ::fcntl(handle.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
             throw FsFailure{transferFault(errno), 0, errno};
