@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "checker/report_text.h"
 #include "helpers/ordinary_user.h"
 #include "helpers/test_helpers.h"
 #include "platform/faulty_file_system.h"
@@ -428,6 +429,25 @@ TEST_F(ChannelTest, ShortWriteClosesTheChannelAndKeepsTheBytes) {
     table.open(2, path, ChannelMode::Byte);  // the number is free again
 }
 
+// A disk that refuses a write gives the same end as a short one, and the
+// system's words for it reach the checker's report.
+TEST_F(ChannelTest, RefusedWriteClosesTheChannelAndKeepsTheSystemsCode) {
+    table.open(2, numbered(4), ChannelMode::Byte);
+    fs.failWritesAt(4, FsFault::NoSpace, ENOSPC);
+    std::size_t done = 99;
+    try {
+        table.writeAt(2, 3, bytesOf("wxyz"), done);
+        ADD_FAILURE() << "the write went through";
+    } catch (const RunError& error) {
+        EXPECT_EQ(errorWithNumber(error.number(), error.systemCode()),
+                  "\"Disk full\" (error 61; the system said \"" +
+                      std::string(std::strerror(ENOSPC)) + "\")");
+    }
+    EXPECT_EQ(done, 2u);
+    EXPECT_EQ(dir.read("book.tbk"), bytesOf("ABwx"));
+    EXPECT_EQ(errorOf([&] { table.atEnd(2); }), 52);
+}
+
 TEST_F(ChannelTest, FullDiskThroughAFileSizeLimit) {
     auto path = numbered(4);
     pid_t child = ::fork();
@@ -440,9 +460,15 @@ TEST_F(ChannelTest, FullDiskThroughAFileSizeLimit) {
         ChannelTable inChild(real);
         inChild.open(2, path, ChannelMode::Byte);
         Bytes bytes(20, 'z');
-        int error = errorOf([&] { inChild.writeAt(2, 1, bytes); });
+        int error = 0, code = 0;
+        try {
+            inChild.writeAt(2, 1, bytes);
+        } catch (const RunError& failure) {
+            error = failure.number();
+            code = failure.systemCode();
+        }
         bool closed = errorOf([&] { inChild.atEnd(2); }) == 52;
-        ::_exit(error == 61 && closed ? 0 : 1);
+        ::_exit(error != 61 ? 1 : code != EFBIG ? 2 : !closed ? 3 : 0);
     }
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -218,10 +218,11 @@ class PosixFileSystem final : public FileSystem {
                                 static_cast<off_t>(offset + done));
             });
             if (put < 0) {
-                if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
-                throw FsFailure{transferFault(errno), done, errno};
+                int error = errno;
+                const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+                throw FsFailure{full ? FsFault::NoSpace : transferFault(error), done, error};
             }
-            if (put == 0) break;
+            if (put == 0) throw FsFailure{FsFault::NoSpace, done};  // taken as full, no cause given
             done += static_cast<std::size_t>(put);
         }
         return done;
