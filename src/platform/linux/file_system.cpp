@@ -1,5 +1,5 @@
 #include "platform/file_system.h"
-#include "platform/posix/system_call.h"
+#include "platform/linux/system_call.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -142,10 +142,10 @@ FileStatus statusOf(const struct stat& st) {
         static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
-// FileSystem over POSIX calls: each transfer goes straight to pread/pwrite
+// FileSystem over Linux's calls: each transfer goes straight to pread/pwrite
 // (repeated until it is done), with no buffer of its own, so two handles on
 // one file always see each other's writes.
-class PosixFileSystem final : public FileSystem {
+class LinuxFileSystem final : public FileSystem {
   public:
     PathRules pathRules() const override { return {false, '/'}; }
     std::optional<char> currentDrive() override { return std::nullopt; }
@@ -455,7 +455,7 @@ class PosixFileSystem final : public FileSystem {
 }  // namespace
 
 FileSystem& systemFileSystem() {
-    static PosixFileSystem instance;
+    static LinuxFileSystem instance;
     return instance;
 }
 
