@@ -18,7 +18,7 @@ levels=(
   "driver checker"
 )
 # Each system's calls; they include the interfaces and their own folder only.
-systems="platform/posix platform/win32"
+systems="platform/linux platform/win32"
 # Where the sources may ask for the system.
 platform_tests='_WIN32|_WIN64|WIN32|__WIN32__|__MINGW32__|__MINGW64__|__CYGWIN__|_MSC_VER|__linux__|__linux|linux|__gnu_linux__|__unix__|__unix|unix|__APPLE__|__MACH__|__FreeBSD__|__NetBSD__|__OpenBSD__|__DragonFly__|__sun|__ANDROID__|_POSIX_VERSION'
 
@@ -87,7 +87,7 @@ while IFS= read -r file; do
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file")
   if [[ " $systems " != *" $from "* ]]; then
     while IFS=: read -r line text; do
-      fail "$file:$line" "asks for the system outside platform/posix, platform/win32 and main.cpp"
+      fail "$file:$line" "asks for the system outside platform/linux, platform/win32 and main.cpp"
     done < <(grep -nE "^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif|elifdef|elifndef)\b.*\b($platform_tests)\b" "$file")
   fi
 done < <(find . -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.c' \) | sort)

@@ -23,7 +23,10 @@ class FindHandler {
     virtual void scanEnded() = 0;
 
   protected:
-    ~FindHandler() = default;
+    // Never deleted through this interface. Virtual all the same: clang warns
+    // of a handler destroyed in place (in a std::optional) that a class
+    // derived from it could have meant to destroy otherwise.
+    virtual ~FindHandler() = default;
 };
 
 }  // namespace quillfader

@@ -8,7 +8,9 @@
 #include <cpuid.h>
 #include <immintrin.h>
 #define QUILLFADER_X86_64 1
-#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// The header's inline functions return the C keyword _Bool, which GCC takes
+// in C++ and clang does not: a clang build asks the processor itself.
+#if defined(__GLIBC__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define QUILLFADER_GLIBC_CPU_FEATURES 1
 #endif

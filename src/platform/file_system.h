@@ -86,8 +86,11 @@ struct FileStatus {
     }
 };
 
-// Every operation that can fail throws FsFailure, except that a transfer the
-// disk could not take in full returns the short count.
+// Every operation that can fail throws FsFailure. A write the disk could not
+// take in full (no room, a quota, a file-size limit) throws NoSpace, with the
+// bytes it put in the file and the system's code; a file system with no
+// system to ask, such as one played without writing, may return the short
+// count instead, which the channels take the same way.
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -101,7 +104,7 @@ class FileSystem {
     // Reads up to buffer.size() bytes at offset; fewer only at the end of the file.
     virtual std::size_t readAt(FileHandle handle, std::uint64_t offset,
                                std::span<std::uint8_t> buffer) = 0;
-    // Writes all bytes at offset, or returns fewer when the disk is full.
+    // Writes all bytes at offset; see above for a disk that takes fewer.
     virtual std::size_t writeAt(FileHandle handle, std::uint64_t offset,
                                 std::span<const std::uint8_t> bytes) = 0;
     // Forces the file's bytes and metadata onto the disk.

@@ -1,5 +1,5 @@
 // A file system that hands every call to another: the base of those that
-// change only a few calls of the one underneath.
+// change some of the calls of the one underneath and let the rest through.
 #pragma once
 
 #include "platform/file_system.h"

@@ -209,14 +209,23 @@ void ChannelTable::writeAt(int number, std::int32_t position, std::span<const st
     // Nothing from the byte that would carry the position past its largest
     // value on reaches the file.
     const auto room = bytes.first(withinPositions(ch.position, bytes.size()));
+    int systemCode = 0;  // the system's cause of a full disk, when it gave one
     done = transferred(
-        [&] { return fs_.writeAt(ch.handle, static_cast<std::uint64_t>(ch.position), room); },
+        [&] {
+            try {
+                return fs_.writeAt(ch.handle, static_cast<std::uint64_t>(ch.position), room);
+            } catch (const FsFailure& failure) {
+                if (failure.fault != FsFault::NoSpace) throw;
+                systemCode = failure.systemCode;
+                return failure.transferred;
+            }
+        },
         ch.position, done, where);
     if (done < room.size()) {
         // The disk took no more: the bytes written stay, the channel goes.
         closeQuietly(channels_[number]->handle);
         channels_[number].reset();
-        throw RunError(err::DiskFull, where);
+        throw RunError(err::DiskFull, systemCode, where);
     }
     if (room.size() < bytes.size()) throw RunError(err::BadRecordNumber, where);
     ch.position += static_cast<std::int64_t>(done);
@@ -302,8 +311,7 @@ void ChannelTable::lock(int number, Where where) {
     callFileSystem([&] { fs_.lockExclusive(ch.handle); }, where);
 }
 
-void ChannelTable::remove(const Text& name, const std::optional<FileStatus>& asRead,
-                          Where where) {
+void ChannelTable::remove(const Text& name, const std::optional<FileStatus>& asRead, Where where) {
     CanonicalName canonical = canonicalPath(name, where);
     const Text& path = canonical.absolute;
     auto status = fs_.status(path);

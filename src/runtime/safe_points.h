@@ -1,6 +1,8 @@
 // The places where the run may end by a recorded signal: every script of the
-// book is whole or untouched there. The process owns them; the driver, the
-// blanker's writes and the key waits check them.
+// book is whole, untouched, or still tagged with its text blanked there. The
+// process owns them; the run driver checks them once each run of the
+// blanker's writes is made and once the book is synced, and the key waits
+// check them.
 #pragma once
 
 #include "platform/process_signals.h"

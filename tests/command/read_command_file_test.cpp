@@ -50,7 +50,7 @@ std::string file(const std::string& lines) {
 }
 const std::string names = "OldName=a.tbk\r\nNewName=b.tbk\r\n";
 CommandFile ab(std::int32_t tagged = 0, Text message = "") {
-    return {"a.tbk", "b.tbk", tagged, std::move(message)};
+    return {"a.tbk", "b.tbk", tagged, std::move(message), {}};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,12 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
                     file("OldName=a.tbk\nNewName=b.tbk\r\n"),
                     Ok,
                     0,
-                    {"a.tbk\nNewName=b.tbk", "", 0, ""}},
+                    {"a.tbk\nNewName=b.tbk", "", 0, "", {}}},
         CommandCase{"blanks trimmed, tabs kept",
                     file("OldName=  a.tbk  \r\nNewName=\tb.tbk \r\n"),
                     Ok,
                     0,
-                    {"a.tbk", "\tb.tbk", 0, ""}},
+                    {"a.tbk", "\tb.tbk", 0, "", {}}},
         CommandCase{"1200-byte message",
                     file(names + "Message=" + std::string(998, 'm') + "  " + std::string(200, 'z') +
                          "\r\n"),
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     file("OldName=x\r\n" + names + "OldName=a.tbk\r\nOldName=c\r\n"),
                     Ok,
                     0,
-                    {"c", "b.tbk", 0, ""}},
+                    {"c", "b.tbk", 0, "", {}}},
         CommandCase{"keys in other case or after a blank are ignored",
                     file(names + "oldname=x\r\n NewName=y\r\nMessage =z\r\ntaggedobjs=4\r\n"), Ok,
                     0, ab()},
@@ -105,9 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
                     file("OldName=Book.tbk\r\nNewName=book.tbk\r\n"),
                     Ok,
                     0,
-                    {"Book.tbk", "book.tbk", 0, ""}},
-        CommandCase{
-            "equal names", file("OldName=x\r\nNewName= x\r\n"), SameNames, 0, {"x", "x", 0, ""}},
+                    {"Book.tbk", "book.tbk", 0, "", {}}},
+        CommandCase{"equal names",
+                    file("OldName=x\r\nNewName= x\r\n"),
+                    SameNames,
+                    0,
+                    {"x", "x", 0, "", {}}},
         CommandCase{"32767-byte line", file(names + std::string(32767, 'q') + "\r\n"), Ok, 5}),
     [](const auto& info) { return std::to_string(info.index); });
 

@@ -34,9 +34,10 @@ class FaultyFileSystem : public ForwardingFileSystem {
         readFaultsAt_.push_back({offset, fault});
     }
     // A write that covers the byte at `offset` puts the bytes in front of it
-    // into the file, then fails with the fault or, with none, comes back short.
-    void failWritesAt(std::uint64_t offset, std::optional<FsFault> fault) {
-        writeFaultAt_ = {offset, fault};
+    // into the file, then fails with the fault and the system's code or, with
+    // no fault, comes back short.
+    void failWritesAt(std::uint64_t offset, std::optional<FsFault> fault, int systemCode = 0) {
+        writeFaultAt_ = {offset, fault, systemCode};
     }
     // Refuses every close after the first `skip` ones.
     void failCloses(FsFault fault, int skip = 0) {
@@ -114,7 +115,8 @@ class FaultyFileSystem : public ForwardingFileSystem {
         if (writeFaultAt_ && covers(offset, bytes.size(), writeFaultAt_->offset)) {
             std::size_t put =
                 inner_.writeAt(handle, offset, bytes.first(writeFaultAt_->offset - offset));
-            if (writeFaultAt_->fault) throw FsFailure{*writeFaultAt_->fault, put};
+            if (writeFaultAt_->fault)
+                throw FsFailure{*writeFaultAt_->fault, put, writeFaultAt_->systemCode};
             return put;
         }
         if (shortWrite_) {
@@ -169,6 +171,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
     struct OffsetFault {
         std::uint64_t offset;
         std::optional<FsFault> fault;
+        int systemCode = 0;
     };
     std::vector<OffsetFault> readFaultsAt_;
     std::optional<OffsetFault> writeFaultAt_;

@@ -1,6 +1,6 @@
 // Whether the terminal takes UTF-8, told by the locale's name where the
 // system's locale files would tell the same.
-#include "platform/posix/utf8_locale.h"
+#include "platform/linux/utf8_locale.h"
 
 #include <gtest/gtest.h>
 #include <langinfo.h>

@@ -104,7 +104,7 @@ TEST(CanonicalPathWithDriveLetters, NamesThatAreNoShare) {
         {"\\\\?\\c:\\x", 64},   {"\\\\?\\UNC\\srv\\x", 76}, {"\\\\srv\\p*\\x", 76},
     };
     for (auto [name, error] : cases)
-        EXPECT_EQ(testing::errorOf([&] { canonicalPath(name, fs); }), error) << name;
+        EXPECT_EQ(testing::errorOf([&, name = name] { canonicalPath(name, fs); }), error) << name;
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ TEST_F(CanonicalPathTest, RefusesNamesAgainstTheRules) {
         {Text("a\0b", 3), 64}, {".hidden", 64}, {"a.b.c", 64}, {"d.x/b", 0},  {"/..", 64},
         {"/a/../..", 64},      {"a..b", 64},    {"...", 64},   {"a b", 0},
     };
-    for (const auto& [name, error] : cases) EXPECT_EQ(errorOf([&] { of(name); }), error) << name;
+    for (const auto& [name, error] : cases)
+        EXPECT_EQ(errorOf([&, &name = name] { of(name); }), error) << name;
 }
 
 TEST_F(CanonicalPathTest, CurrentDirectoryPartsAreNotCheckedAgainstTheRules) {

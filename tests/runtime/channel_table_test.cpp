@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "checker/report_text.h"
 #include "helpers/ordinary_user.h"
 #include "helpers/test_helpers.h"
 #include "platform/faulty_file_system.h"
@@ -174,7 +175,11 @@ TEST_F(ChannelTest, OperationsOnUnopenedOrLineChannelsAreRefused) {
 TEST_F(ChannelTest, OpenChecksComeInOrder) {
     auto path = numbered(4);
     table.open(1, path, ChannelMode::Byte);
-    const std::tuple<int, Text, int> cases[] = {
+    const struct {
+        int number;
+        Text name;
+        int error;
+    } cases[] = {
         {0, "", 52},
         {0, "a+b", 64},
         {0, dir.file("*.tbk"), 64},
@@ -185,8 +190,9 @@ TEST_F(ChannelTest, OpenChecksComeInOrder) {
         {1, path, 55},
         {2, path, 0},
     };
-    for (const auto& [number, name, error] : cases)
-        EXPECT_EQ(errorOf([&] { table.open(number, name, ChannelMode::Byte); }), error) << name;
+    for (const auto& c : cases)
+        EXPECT_EQ(errorOf([&] { table.open(c.number, c.name, ChannelMode::Byte); }), c.error)
+            << c.name;
     EXPECT_EQ(readNext(1, 4), bytesOf("ABCD"));  // the channel under 1 is untouched
 }
 
@@ -301,7 +307,11 @@ TEST_F(ChannelTest, RealRefusals) {
     numbered(4);
     std::filesystem::create_directory(dir.path() / "folder");
     ::mkfifo(dir.file("fifo").c_str(), 0600);
-    const std::tuple<std::string, ChannelMode, int> cases[] = {
+    const struct {
+        std::string path;
+        ChannelMode mode;
+        int error;
+    } cases[] = {
         {dir.file("nodir/book.tbk"), ChannelMode::Byte, 76},
         {dir.file("nodir/book.tbk"), ChannelMode::LineReading, 76},
         {dir.file("folder"), ChannelMode::Byte, 75},
@@ -312,8 +322,8 @@ TEST_F(ChannelTest, RealRefusals) {
         {dir.file("book.tbk/x"), ChannelMode::Byte, 76},           // through a file: ENOTDIR
         {dir.file(std::string(300, 'n')), ChannelMode::Byte, 64},  // ENAMETOOLONG
     };
-    for (const auto& [path, mode, error] : cases)
-        EXPECT_EQ(errorOf([&] { table.open(1, path, mode); }), error) << path;
+    for (const auto& c : cases)
+        EXPECT_EQ(errorOf([&] { table.open(1, c.path, c.mode); }), c.error) << c.path;
 }
 
 // A cause the run has no error of its own for keeps the system's words for it.
@@ -419,6 +429,25 @@ TEST_F(ChannelTest, ShortWriteClosesTheChannelAndKeepsTheBytes) {
     table.open(2, path, ChannelMode::Byte);  // the number is free again
 }
 
+// A disk that refuses a write gives the same end as a short one, and the
+// system's words for it reach the checker's report.
+TEST_F(ChannelTest, RefusedWriteClosesTheChannelAndKeepsTheSystemsCode) {
+    table.open(2, numbered(4), ChannelMode::Byte);
+    fs.failWritesAt(4, FsFault::NoSpace, ENOSPC);
+    std::size_t done = 99;
+    try {
+        table.writeAt(2, 3, bytesOf("wxyz"), done);
+        ADD_FAILURE() << "the write went through";
+    } catch (const RunError& error) {
+        EXPECT_EQ(errorWithNumber(error.number(), error.systemCode()),
+                  "\"Disk full\" (error 61; the system said \"" +
+                      std::string(std::strerror(ENOSPC)) + "\")");
+    }
+    EXPECT_EQ(done, 2u);
+    EXPECT_EQ(dir.read("book.tbk"), bytesOf("ABwx"));
+    EXPECT_EQ(errorOf([&] { table.atEnd(2); }), 52);
+}
+
 TEST_F(ChannelTest, FullDiskThroughAFileSizeLimit) {
     auto path = numbered(4);
     pid_t child = ::fork();
@@ -431,9 +460,15 @@ TEST_F(ChannelTest, FullDiskThroughAFileSizeLimit) {
         ChannelTable inChild(real);
         inChild.open(2, path, ChannelMode::Byte);
         Bytes bytes(20, 'z');
-        int error = errorOf([&] { inChild.writeAt(2, 1, bytes); });
+        int error = 0, code = 0;
+        try {
+            inChild.writeAt(2, 1, bytes);
+        } catch (const RunError& failure) {
+            error = failure.number();
+            code = failure.systemCode();
+        }
         bool closed = errorOf([&] { inChild.atEnd(2); }) == 52;
-        ::_exit(error == 61 && closed ? 0 : 1);
+        ::_exit(error != 61 ? 1 : code != EFBIG ? 2 : !closed ? 3 : 0);
     }
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -266,10 +266,12 @@ class Win32FileSystem final : public FileSystem {
             if (!WriteFile(native(handle), bytes.data() + done,
                            static_cast<DWORD>(bytes.size() - done), &put, &o)) {
                 DWORD error = GetLastError();
-                if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) break;
-                throw failureOf(error, done);
+                FsFailure failure = failureOf(error, done);
+                if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+                    failure.fault = FsFault::NoSpace;
+                throw failure;
             }
-            if (put == 0) break;
+            if (put == 0) throw FsFailure{FsFault::NoSpace, done};  // taken as full, no cause given
             done += put;
         }
         return done;

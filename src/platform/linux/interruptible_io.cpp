@@ -1,4 +1,4 @@
-#include "platform/posix/interruptible_io.h"
+#include "platform/linux/interruptible_io.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "platform/posix/interruptible_io.h"
-#include "platform/posix/system_call.h"
+#include "platform/linux/interruptible_io.h"
+#include "platform/linux/system_call.h"
 #include "platform/standard_streams.h"
 
 namespace quillfader {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/posix/terminal_signals.h"
+#include "platform/linux/terminal_signals.h"
 
 namespace quillfader::posix {
 

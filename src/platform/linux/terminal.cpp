@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/posix/interruptible_io.h"
-#include "platform/posix/system_call.h"
-#include "platform/posix/terminal_signals.h"
-#include "platform/posix/utf8_locale.h"
+#include "platform/linux/interruptible_io.h"
+#include "platform/linux/system_call.h"
+#include "platform/linux/terminal_signals.h"
+#include "platform/linux/utf8_locale.h"
 #include "platform/terminal_devices.h"
 
 namespace quillfader {

@@ -1,6 +1,7 @@
-// The one seam over raw POSIX calls: retry on EINTR and a descriptor that is
-// closed exactly once. close is never retried: on Linux the descriptor is
-// gone even when close reports EINTR.
+// Helpers for raw POSIX calls that run to their end: a retry on EINTR and a
+// descriptor that is closed exactly once. close is never retried: on Linux
+// the descriptor is gone even when close reports EINTR. The calls that give
+// way to a signal ending the process have their own in interruptible_io.h.
 #pragma once
 
 #include <unistd.h>

@@ -19,7 +19,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/posix/terminal_signals.h"
+#include "platform/linux/terminal_signals.h"
 #include "platform/process_signals.h"
 
 namespace quillfader {

@@ -1,5 +1,5 @@
 #include "platform/file_system.h"
-#include "platform/posix/system_call.h"
+#include "platform/linux/system_call.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -142,10 +142,10 @@ FileStatus statusOf(const struct stat& st) {
         static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
-// FileSystem over POSIX calls: each transfer goes straight to pread/pwrite
+// FileSystem over Linux's calls: each transfer goes straight to pread/pwrite
 // (repeated until it is done), with no buffer of its own, so two handles on
 // one file always see each other's writes.
-class PosixFileSystem final : public FileSystem {
+class LinuxFileSystem final : public FileSystem {
   public:
     PathRules pathRules() const override { return {false, '/'}; }
     std::optional<char> currentDrive() override { return std::nullopt; }
@@ -166,8 +166,11 @@ class PosixFileSystem final : public FileSystem {
             throw FsFailure{openFault(error, path), 0, error};
         }
         struct stat st {};
-        if (::fstat(handle.get(), &st) != 0 || !S_ISREG(st.st_mode))
-            throw FsFailure{FsFault::NotRegularFile};
+        if (::fstat(handle.get(), &st) != 0) {
+            int error = errno;
+            throw FsFailure{commonFault(error), 0, error};
+        }
+        if (!S_ISREG(st.st_mode)) throw FsFailure{FsFault::NotRegularFile};
         int status = ::fcntl(handle.get(), F_GETFL);
         if (status < 0 || ::fcntl(handle.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
             throw FsFailure{transferFault(errno), 0, errno};
@@ -215,10 +218,11 @@ class PosixFileSystem final : public FileSystem {
                                 static_cast<off_t>(offset + done));
             });
             if (put < 0) {
-                if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
-                throw FsFailure{transferFault(errno), done, errno};
+                int error = errno;
+                const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+                throw FsFailure{full ? FsFault::NoSpace : transferFault(error), done, error};
             }
-            if (put == 0) break;
+            if (put == 0) throw FsFailure{FsFault::NoSpace, done};  // taken as full, no cause given
             done += static_cast<std::size_t>(put);
         }
         return done;
@@ -451,7 +455,7 @@ class PosixFileSystem final : public FileSystem {
 }  // namespace
 
 FileSystem& systemFileSystem() {
-    static PosixFileSystem instance;
+    static LinuxFileSystem instance;
     return instance;
 }
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <initializer_list>
 
-#include "platform/posix/system_call.h"
+#include "platform/linux/system_call.h"
 #include "platform/standard_descriptors.h"
 
 namespace quillfader {

@@ -1,4 +1,4 @@
-#include "platform/posix/utf8_locale.h"
+#include "platform/linux/utf8_locale.h"
 
 #include <langinfo.h>
 
