@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -70,15 +71,22 @@ Ended runIn(const fs::path& folder, const std::string& program, std::vector<std:
     return ended;
 }
 
+// The built programs, or their copies where the ordinary user reaches them.
+struct Programs {
+    std::string check = QUILLFADER_CHECK_PATH;
+    std::string run = QUILLFADER_PATH;
+};
+
 // The check, then the run, in the folder; what went wrong, empty for nothing.
 // With no failure both must say that the run ends silently.
 std::string checkThenRun(const fs::path& folder, const std::string& failure,
-                         std::optional<std::uint64_t> fileSizeLimit = {}) {
+                         std::optional<std::uint64_t> fileSizeLimit = {},
+                         const Programs& programs = {}) {
     const testing::Snapshot before = testing::snapshotOf(folder);
-    Ended check = runIn(folder, QUILLFADER_CHECK_PATH, {}, fileSizeLimit);
+    Ended check = runIn(folder, programs.check, {}, fileSizeLimit);
     std::string problem;
     if (testing::snapshotOf(folder) != before) problem += "the check changed the folder; ";
-    Ended run = runIn(folder, QUILLFADER_PATH, {}, fileSizeLimit);
+    Ended run = runIn(folder, programs.run, {}, fileSizeLimit);
     if (!failure.empty())
         return problem + testing::verdictProblem(check.status, check.output, run.output, failure);
     if (check.status != 0 || check.output.find("The run ends silently.") == std::string::npos)
@@ -108,7 +116,7 @@ void writeTwoScripts(const TempDir& dir) {
 
 std::optional<std::string> shell(const std::string& command) {
     if (std::system((command + " >/dev/null 2>&1").c_str()) == 0) return std::nullopt;
-    return "`" + command + "` is refused here";
+    return testing::refusedHere("run `" + command + "`", "refused");
 }
 
 // A tmpfs of 1 MiB on the folder, holding a book of 64 KiB of data and a
@@ -116,7 +124,7 @@ std::optional<std::string> shell(const std::string& command) {
 // hole; then filled until `freePages` pages are left.
 std::optional<std::string> bookOverAHole(const TempDir& dir, std::uint64_t freePages) {
     if (::mount("quillfader", dir.path().c_str(), "tmpfs", 0, "size=1m") != 0)
-        return "cannot mount a tmpfs here (not root?)";
+        return testing::refusedHere("mount a tmpfs", std::strerror(errno));
     dir.write("tagged.tbk", testing::taggedBook(65536, {{60000, 30000}}));
     fs::resize_file(dir.path() / "tagged.tbk", 131072);
     dir.write(commandName, commandFile("tagged.tbk", 1));
@@ -140,26 +148,25 @@ class CheckRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(CheckRefusal, TheCheckTellsTheRunsFailureAndChangesNothing) {
     const Refusal& r = GetParam();
-    if (r.ordinaryUser) {
+    if (r.ordinaryUser)
         if (auto why = testing::whyNoOrdinaryUser()) GTEST_SKIP() << *why;
-        std::string cannot = testing::asOrdinaryUser([] {
-            bool both =
-                ::access(QUILLFADER_PATH, X_OK) == 0 && ::access(QUILLFADER_CHECK_PATH, X_OK) == 0;
-            return both ? std::string() : std::string("the built programs are out of its reach");
-        });
-        if (!cannot.empty()) GTEST_SKIP() << "uid " << testing::ordinaryUid << ": " << cannot;
-    }
     TempDir dir;
     if (auto why = r.make(dir)) {
         r.undo(dir);
         GTEST_SKIP() << *why;
     }
-    // The user's own files, so that only the refusal made stands in the way.
-    if (r.ordinaryUser) testing::handToOrdinaryUser(dir.path());
-    std::string problem = r.ordinaryUser ? testing::asOrdinaryUser([&] {
-        return checkThenRun(dir.path(), r.failure, r.fileSizeLimit);
-    })
-                                         : checkThenRun(dir.path(), r.failure, r.fileSizeLimit);
+    std::string problem;
+    if (r.ordinaryUser) {
+        // The user's own files, so that only the refusal made stands in the
+        // way; and programs it can start wherever the build lies.
+        testing::handToOrdinaryUser(dir.path());
+        const testing::ReachableCopies copies({QUILLFADER_CHECK_PATH, QUILLFADER_PATH});
+        const Programs programs{copies.of(QUILLFADER_CHECK_PATH), copies.of(QUILLFADER_PATH)};
+        problem = testing::asOrdinaryUser(
+            [&] { return checkThenRun(dir.path(), r.failure, r.fileSizeLimit, programs); });
+    } else {
+        problem = checkThenRun(dir.path(), r.failure, r.fileSizeLimit);
+    }
     r.undo(dir);
     EXPECT_EQ(problem, "");
 }
@@ -249,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"a book on a read-only mount", "Path/File access error", false,
                 [](const TempDir& dir) -> std::optional<std::string> {
                     if (::mount("quillfader", dir.path().c_str(), "tmpfs", 0, "size=1m") != 0)
-                        return "cannot mount a tmpfs here (not root?)";
+                        return testing::refusedHere("mount a tmpfs", std::strerror(errno));
                     writeTwoScripts(dir);
                     if (::mount(nullptr, dir.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
                                 nullptr) != 0)

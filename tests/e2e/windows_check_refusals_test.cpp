@@ -26,7 +26,7 @@ void writeTwoScripts(const testing::TempDir& dir) {
 // while it runs.
 std::string checkThenRun(const testing::TempDir& dir, const std::string& failure) {
     testing::Snapshot before = testing::snapshotOf(dir.path());
-    auto check = testing::runChild({QUILLFADER_CHECK_PATH}, dir);
+    auto check = testing::runChild({testing::besideThisTest(QUILLFADER_CHECK_FILE_NAME)}, dir);
     testing::Snapshot after = testing::snapshotOf(dir.path());
     before.erase(".");
     after.erase(".");
