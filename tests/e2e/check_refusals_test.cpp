@@ -80,6 +80,7 @@ struct Programs {
 // The check, then the run, in the folder; what went wrong, empty for nothing.
 // With no failure both must say that the run ends silently.
 std::string checkThenRun(const fs::path& folder, const std::string& failure,
+                         const std::string& told = "",
                          std::optional<std::uint64_t> fileSizeLimit = {},
                          const Programs& programs = {}) {
     const testing::Snapshot before = testing::snapshotOf(folder);
@@ -88,7 +89,8 @@ std::string checkThenRun(const fs::path& folder, const std::string& failure,
     if (testing::snapshotOf(folder) != before) problem += "the check changed the folder; ";
     Ended run = runIn(folder, programs.run, {}, fileSizeLimit);
     if (!failure.empty())
-        return problem + testing::verdictProblem(check.status, check.output, run.output, failure);
+        return problem +
+               testing::verdictProblem(check.status, check.output, run.output, failure, told);
     if (check.status != 0 || check.output.find("The run ends silently.") == std::string::npos)
         problem += "the check does not say the run ends silently:\n" + check.output;
     if (run.status != 0) problem += "the run does not end silently:\n" + run.output;
@@ -98,6 +100,7 @@ std::string checkThenRun(const fs::path& folder, const std::string& failure,
 struct Refusal {
     const char* what;
     std::string failure;  // the text the run fails with
+    std::string told;     // what the check also says of it
     bool ordinaryUser;    // both programs run as one
     // Makes the folder's refusal; the reason when this system cannot.
     std::function<std::optional<std::string>(const TempDir&)> make;
@@ -163,9 +166,9 @@ TEST_P(CheckRefusal, TheCheckTellsTheRunsFailureAndChangesNothing) {
         const testing::ReachableCopies copies({QUILLFADER_CHECK_PATH, QUILLFADER_PATH});
         const Programs programs{copies.of(QUILLFADER_CHECK_PATH), copies.of(QUILLFADER_PATH)};
         problem = testing::asOrdinaryUser(
-            [&] { return checkThenRun(dir.path(), r.failure, r.fileSizeLimit, programs); });
+            [&] { return checkThenRun(dir.path(), r.failure, r.told, r.fileSizeLimit, programs); });
     } else {
-        problem = checkThenRun(dir.path(), r.failure, r.fileSizeLimit);
+        problem = checkThenRun(dir.path(), r.failure, r.told, r.fileSizeLimit);
     }
     r.undo(dir);
     EXPECT_EQ(problem, "");
@@ -200,7 +203,9 @@ TEST(CheckRefusal, ABookThatAnotherRunHolds) {
     ASSERT_TRUE(still()) << "the first run never stopped holding the book";
 
     const testing::Snapshot book = testing::snapshotOf(held.path());
-    EXPECT_EQ(checkThenRun(dir.path(), "Permission denied"), "");
+    EXPECT_EQ(checkThenRun(dir.path(), "Permission denied",
+                           "(error 70; another run or program holds the book)"),
+              "");
     EXPECT_TRUE(testing::snapshotOf(held.path()) == book) << "the held book changed";
 
     char buffer[65536];
@@ -209,6 +214,10 @@ TEST(CheckRefusal, ABookThatAnotherRunHolds) {
     ::close(ends[0]);
     EXPECT_FALSE(first.waitFor(std::chrono::seconds(60)).killed);
 }
+
+// The cause the check gives for a book the run may only read, up to its fix.
+const std::string readOnlyBook =
+    "Likely cause: the book may only be read: a run fails at its first patch and writes nothing. ";
 
 const fs::perms readOnlyFile =
     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
@@ -220,20 +229,26 @@ const fs::perms openFolder = fs::perms::owner_all | lockedFolder;
 INSTANTIATE_TEST_SUITE_P(
     Folder, CheckRefusal,
     ::testing::Values(
-        Refusal{"a read-only book", "Path/File access error", true,
+        Refusal{"a read-only book", "Path/File access error",
+                "(error 75; the system said \"Permission denied\") on tagged.tbk.\n" +
+                    readOnlyBook + "Give it write permission: chmod u+w 'tagged.tbk'",
+                true,
                 [](const TempDir& dir) -> std::optional<std::string> {
                     writeTwoScripts(dir);
                     chmodOrThrow(dir.path() / "tagged.tbk", readOnlyFile);
                     return std::nullopt;
                 }},
-        Refusal{"a folder without write permission", "Path/File access error", true,
+        Refusal{"a folder without write permission", "Path/File access error",
+                "Likely cause: the system will not let this user delete files in the current "
+                "folder: a run patches the book, then fails and keeps the command file",
+                true,
                 [](const TempDir& dir) -> std::optional<std::string> {
                     writeTwoScripts(dir);
                     chmodOrThrow(dir.path(), lockedFolder);
                     return std::nullopt;
                 },
                 [](const TempDir& dir) { chmodOrThrow(dir.path(), openFolder); }},
-        Refusal{"a missing book in a folder without write permission", "Path/File access error",
+        Refusal{"a missing book in a folder without write permission", "Path/File access error", "",
                 true,
                 [](const TempDir& dir) -> std::optional<std::string> {
                     dir.write(commandName, commandFile("tagged.tbk", 0));
@@ -241,19 +256,28 @@ INSTANTIATE_TEST_SUITE_P(
                     return std::nullopt;
                 },
                 [](const TempDir& dir) { chmodOrThrow(dir.path(), openFolder); }},
-        Refusal{"a read-only command file", "Path/File access error", false,
+        Refusal{"a read-only command file", "Path/File access error",
+                "Likely cause: the command file has no write permission: a run patches the book, "
+                "then fails and keeps the command file; a run again, once the file can be deleted, "
+                "finds the book finished and ends on the error screen with \"this pass modified 0 "
+                "tags\". Before the run: chmod u+w '!!!!!!!!.!!C'",
+                false,
                 [](const TempDir& dir) -> std::optional<std::string> {
                     writeTwoScripts(dir);
                     chmodOrThrow(dir.path() / commandName, readOnlyFile);
                     return std::nullopt;
                 }},
-        Refusal{"an immutable book", "Path/File access error", false,
+        Refusal{"an immutable book", "Path/File access error",
+                readOnlyBook +
+                    "It is marked immutable or append-only: as root, chattr -i -a 'tagged.tbk'",
+                false,
                 [](const TempDir& dir) {
                     writeTwoScripts(dir);
                     return shell("chattr +i '" + dir.file("tagged.tbk") + "'");
                 },
                 [](const TempDir& dir) { shell("chattr -i '" + dir.file("tagged.tbk") + "'"); }},
-        Refusal{"a book on a read-only mount", "Path/File access error", false,
+        Refusal{"a book on a read-only mount", "Path/File access error",
+                readOnlyBook + "Its file system is mounted read-only", false,
                 [](const TempDir& dir) -> std::optional<std::string> {
                     if (::mount("quillfader", dir.path().c_str(), "tmpfs", 0, "size=1m") != 0)
                         return testing::refusedHere("mount a tmpfs", std::strerror(errno));
@@ -266,11 +290,11 @@ INSTANTIATE_TEST_SUITE_P(
                 unmount},
         // The run reserves the range under its writes, which the system
         // takes only where the hole is: 6 pages, 24576 bytes of 30000.
-        Refusal{"a patch over a hole with room for it", "", false,
+        Refusal{"a patch over a hole with room for it", "", "", false,
                 [](const TempDir& dir) { return bookOverAHole(dir, 7); }, unmount},
-        Refusal{"a patch over a hole without room for it", "Disk full", false,
+        Refusal{"a patch over a hole without room for it", "Disk full", "", false,
                 [](const TempDir& dir) { return bookOverAHole(dir, 5); }, unmount},
-        Refusal{"a script past the end under a file-size limit", "Disk full", false,
+        Refusal{"a script past the end under a file-size limit", "Disk full", "", false,
                 [](const TempDir& dir) -> std::optional<std::string> {
                     dir.write("tagged.tbk", testing::taggedBook(64, {{30, 16384}}));
                     dir.write(commandName, commandFile("tagged.tbk", 1));
