@@ -57,7 +57,12 @@ FileHandle DryFileSystem::open(const std::string& path, Access access) {
     if (auto index = createdIndex(path)) {
         file.identity = createdIdentity(*index);
     } else {
-        inner().askOpen(path, access);
+        try {
+            inner().askOpen(path, access);
+        } catch (const FsFailure& refusal) {
+            if (access != Access::ReadOnly) writeRefusals_.emplace(path, refusal.systemCode);
+            throw;
+        }
         FileHandle handle = inner().open(path, Access::ReadOnly);
         try {
             file.identity = inner().identity(handle);
@@ -126,7 +131,11 @@ std::size_t DryFileSystem::readAt(FileHandle handle, std::uint64_t offset,
 std::size_t DryFileSystem::writeAt(FileHandle handle, std::uint64_t offset,
                                    std::span<const std::uint8_t> bytes) {
     Open& file = opened(handle);
-    if (file.access == Access::ReadOnly) throw FsFailure{FsFault::AccessDenied};
+    if (file.access == Access::ReadOnly) {
+        auto refused = writeRefusals_.find(file.path);
+        throw FsFailure{FsFault::AccessDenied, 0,
+                        refused == writeRefusals_.end() ? 0 : refused->second};
+    }
     std::size_t put = bytes.size();
     if (auto limit = inner().fileSizeLimit(); limit && offset + put > *limit)
         put = offset < *limit ? static_cast<std::size_t>(*limit - offset) : 0;
@@ -162,7 +171,13 @@ void DryFileSystem::reserve(FileHandle handle, std::uint64_t offset, std::uint64
 void DryFileSystem::lockExclusive(FileHandle handle) {
     Open& file = opened(handle);
     // No other run can hold a file that is not there yet.
-    if (file.inner) inner().askLock(*file.inner, file.access);
+    if (!file.inner) return;
+    try {
+        inner().askLock(*file.inner, file.access);
+    } catch (const FsFailure& refusal) {
+        lockHeld_ = refusal.fault == FsFault::SharingViolation;
+        throw;
+    }
 }
 
 FileExtent DryFileSystem::extent(FileHandle handle) {

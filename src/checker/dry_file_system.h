@@ -33,6 +33,8 @@ class DryFileSystem : public ForwardingFileSystem {
     const std::vector<std::string>& created() const { return created_; }
     // The paths the run would have deleted.
     const std::vector<std::string>& removed() const { return removed_; }
+    // Another process held the lock the run would take.
+    bool lockHeld() const { return lockHeld_; }
 
     // Opens for reading only, whatever the access asked for, once the system
     // has said that the open asked for would be granted.
@@ -42,8 +44,9 @@ class DryFileSystem : public ForwardingFileSystem {
     std::size_t readAt(FileHandle handle, std::uint64_t offset,
                        std::span<std::uint8_t> buffer) override;
     // Writes nothing: the patches are laid over the book already. Refused
-    // through a handle the run would hold for reading only; short past the
-    // file-size limit, as the system's write would be.
+    // through a handle the run would hold for reading only, in the system's
+    // words for the open for writing it refused; short past the file-size
+    // limit, as the system's write would be.
     std::size_t writeAt(FileHandle handle, std::uint64_t offset,
                         std::span<const std::uint8_t> bytes) override;
     void sync(FileHandle) override {}
@@ -96,6 +99,9 @@ class DryFileSystem : public ForwardingFileSystem {
     FileHandle next_ = 1;
     std::vector<std::string> created_;
     std::vector<std::string> removed_;
+    // The systemCode of the first refused open for writing of each path.
+    std::map<std::string, int> writeRefusals_;
+    bool lockHeld_ = false;
     std::vector<std::pair<FileIdentity, Layers>> layers_;
     std::uint64_t reserved_ = 0;  // the bytes counted by every reservation so far
 };

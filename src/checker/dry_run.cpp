@@ -92,6 +92,7 @@ DryRun dryRun(FileSystem& system) {
         report.end = RunEnd::Failure;
         report.error = error.number();
         report.systemCode = error.systemCode();
+        report.bookHeld = fs.lockHeld();
     }
     return report;
 }

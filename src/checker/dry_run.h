@@ -41,7 +41,8 @@ struct DryRun {
     int error = 0;
     // The system's code for the refusal behind `error`, 0 when none is.
     int systemCode = 0;
-    Text file;  // the one the end is about: the command file or the book
+    bool bookHeld = false;  // `error` is the refusal of the lock another holds
+    Text file;              // the one the end is about: the command file or the book
 };
 
 // Reads through `fs` only, and never opens a file for writing.

@@ -1,6 +1,9 @@
 #include "checker/likely_causes.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "checker/report_text.h"
@@ -146,17 +149,160 @@ void addLongName(Causes& causes, std::string_view key, std::size_t length, const
                          ", trimmed: " + quoted(kept));
 }
 
-Causes tallyCauses(const DryRun& run) {
+// Only Windows names have drive letters.
+bool onWindows(const FileSystem& fs) {
+    return fs.pathRules().driveLetters;
+}
+
+std::optional<Text> absoluteOf(FileSystem& fs, const Text& name) {
+    try {
+        return canonicalPath(name, fs).absolute;
+    } catch (const RunError&) {
+        return std::nullopt;
+    }
+}
+
+// One byte put in, left out or changed, or two neighbours swapped.
+bool oneEditApart(std::string_view a, std::string_view b) {
+    if (a.size() > b.size()) std::swap(a, b);
+    if (b.size() - a.size() > 1) return false;
+    std::size_t same = 0;
+    while (same < a.size() && a[same] == b[same]) ++same;
+    if (a.size() < b.size()) return a.substr(same) == b.substr(same + 1);
+    if (same == a.size()) return false;
+    if (a.substr(same + 1) == b.substr(same + 1)) return true;
+    return same + 1 < a.size() && a[same] == b[same + 1] && a[same + 1] == b[same] &&
+           a.substr(same + 2) == b.substr(same + 2);
+}
+
+// The file beside a missing book whose name is nearest its own: the same
+// letters in another case first, then one edit away; with how it differs.
+std::optional<std::pair<std::string, std::string>> nearBook(FileSystem& fs, const Text& absolute) {
+    const std::size_t cut = absolute.rfind(fs.pathRules().separator);
+    if (cut == Text::npos) return std::nullopt;
+    const std::string folder = absolute.substr(0, cut + 1);
+    const std::string_view name = std::string_view(absolute).substr(cut + 1);
+    std::vector<std::string> names = fs.namesIn(folder.size() > 1 ? folder.substr(0, cut) : folder);
+    std::ranges::sort(names);
+    auto regular = [&](const std::string& other) {
+        auto status = fs.status(folder + other);
+        return status && status->regular;
+    };
+    for (const std::string& other : names)
+        if (other != name && sameIgnoringCase(other, name) && regular(other))
+            return std::pair(other, std::string("the same letters in another case"));
+    for (const std::string& other : names)
+        if (oneEditApart(other, name) && regular(other))
+            return std::pair(other, std::string("one letter away"));
+    return std::nullopt;
+}
+
+std::string firstRow(const Text& screen) {
+    return visibleBytes(std::string_view(screen).substr(0, screen.find('\r')));
+}
+
+Causes tallyCauses(FileSystem& fs, const DryRun& run) {
     const std::int64_t tagged = run.command.TaggedObjs;
     const auto found = static_cast<std::int64_t>(run.scripts.size());
     if (run.end != RunEnd::ErrorScreen || !run.targetOpened || tagged <= found) return {};
-    if (run.targetCreated)
-        return {"NewName names no file here: a run creates it empty and patches nothing"};
+    if (run.targetCreated) {
+        const std::string book = quoted(run.command.NewName);
+        const std::string end = "a run creates " + book +
+                                " empty, patches nothing, deletes the command file and ends on "
+                                "the error screen with \"" +
+                                firstRow(run.errorText) + "\"";
+        auto absolute = absoluteOf(fs, run.command.NewName);
+        if (auto near = absolute ? nearBook(fs, *absolute) : std::nullopt)
+            return {"NewName names no file here, but there is " + quoted(near->first) + " (" +
+                    near->second + "): " + end + "; if " + quoted(near->first) +
+                    " is the book, name it in NewName"};
+        return {"NewName names no file here: " + end};
+    }
     return {"TaggedObjs is more than the " + std::to_string(found) +
             " tagged scripts the book holds. If a run was cut short before, the scripts it "
             "patched are tagged no more and a run again does not count them: it ends on this "
             "screen although it finishes the book. Afterwards quillfader-check " +
             quoted(run.command.NewName) + " tells whether the book is finished (0 tagged scripts)"};
+}
+
+// The run opened the book for reading only, the system having refused it for
+// writing, and its first patch fails.
+std::string readOnlyBookCause(const FileSystem& fs, const DryRun& run) {
+    const std::string book = quoted(run.command.NewName);  // for a POSIX shell
+    const std::string what = "the book may only be read: a run fails at its first patch and ";
+    if (onWindows(fs))
+        return what + "writes nothing. It has the read-only attribute: clear it with attrib -r \"" +
+               visibleBytes(run.command.NewName) + "\" or untick Read-only in its Properties";
+    if (run.systemCode == EROFS)
+        return what +
+               "writes nothing. Its file system is mounted read-only: copy the book to a folder "
+               "that can be written and name the copy in NewName";
+    if (run.systemCode == EPERM)
+        return what +
+               "writes nothing. It is marked immutable or append-only: as root, chattr -i -a " +
+               book;
+    return what + "writes nothing. Give it write permission: chmod u+w " + book + ", as its owner";
+}
+
+// The book is patched by then, and the command file stays.
+std::string keptCommandFileCause(FileSystem& fs, const DryRun& run) {
+    std::string after = "a run patches the book, then fails and keeps the command file";
+    if (run.command.TaggedObjs != 0)
+        after +=
+            "; a run again, once the file can be deleted, finds the book finished and ends on the "
+            "error screen with \"this pass modified 0 tags\"";
+    const Text name(commandFileName);
+    auto path = absoluteOf(fs, name);
+    auto status = path ? fs.status(*path) : std::nullopt;
+    if (status && !status->writable) {
+        if (onWindows(fs))
+            return "the command file has the read-only attribute: " + after +
+                   ". Before the run: attrib -r " + name;
+        return "the command file has no write permission: " + after +
+               ". Before the run: chmod u+w " + quoted(name);
+    }
+    if (run.systemCode != 0)
+        return "the system will not let this user delete files in the current folder: " + after +
+               ". Give the user write permission on the folder";
+    return {};
+}
+
+// What the first 16 bytes of the book, where a "-" stops the run, hold.
+std::string dashCause(FileSystem& fs, const DryRun& run) {
+    auto path = absoluteOf(fs, run.command.NewName);
+    if (!path) return {};
+    std::array<std::uint8_t, 16> head{};
+    std::size_t got = 0;
+    try {
+        FileHandle book = fs.open(*path, Access::ReadOnly);
+        try {
+            got = fs.readAt(book, 0, head);
+        } catch (const FsFailure&) {
+        }
+        fs.close(book);
+    } catch (const FsFailure&) {
+        return {};
+    }
+    auto dash = std::find(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(got), '-');
+    if (dash == head.begin() + static_cast<std::ptrdiff_t>(got)) return {};
+    return quoted(run.command.NewName) + " has a \"-\" at offset " +
+           std::to_string(dash - head.begin()) +
+           ", among its first 16 bytes, where a ToolBook book has none: it is not a tagged book, "
+           "or NewName names the wrong file";
+}
+
+Causes failureCauses(FileSystem& fs, const DryRun& run) {
+    if (run.end != RunEnd::Failure) return {};
+    const bool onBook = run.targetOpened && run.file == run.command.NewName;
+    std::string cause;
+    if (run.error == err::PathFileAccessError && onBook && run.systemCode != 0)
+        cause = readOnlyBookCause(fs, run);
+    else if (run.error == err::PathFileAccessError && run.file == commandFileName)
+        cause = keptCommandFileCause(fs, run);
+    else if (run.error == err::BadRecordNumber && onBook && run.scripts.empty())
+        cause = dashCause(fs, run);
+    if (cause.empty()) return {};
+    return {cause};
 }
 
 }  // namespace
@@ -173,8 +319,8 @@ Causes likelyCauses(FileSystem& fs, const DryRun& run) {
         addLongName(causes, "OldName", raw->oldName, run.command.OldName);
         addLongName(causes, "NewName", raw->newName, run.command.NewName);
     }
-    auto tally = tallyCauses(run);
-    causes.insert(causes.end(), tally.begin(), tally.end());
+    for (const Causes& more : {tallyCauses(fs, run), failureCauses(fs, run)})
+        causes.insert(causes.end(), more.begin(), more.end());
     return causes;
 }
 

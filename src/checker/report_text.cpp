@@ -35,12 +35,17 @@ std::string causeLines(const std::vector<std::string>& causes) {
 
 }  // namespace
 
-std::string errorWithNumber(int error, int systemCode) {
+std::string errorWithNote(int error, const std::string& note) {
     std::string text = "\"";
     text += errorText(error);
     text += "\" (error " + std::to_string(error);
-    if (systemCode) text += "; the system said \"" + systemErrorText(systemCode) + "\"";
+    if (!note.empty()) text += "; " + note;
     return text + ")";
+}
+
+std::string errorWithNumber(int error, int systemCode) {
+    return errorWithNote(
+        error, systemCode ? "the system said \"" + systemErrorText(systemCode) + "\"" : "");
 }
 
 std::string dryRunText(const DryRun& run, bool list, const std::vector<std::string>& causes) {
@@ -74,8 +79,12 @@ std::string dryRunText(const DryRun& run, bool list, const std::vector<std::stri
             text += "The run ends on the error screen:\n" + screenLines(run.errorText);
             break;
         case RunEnd::Failure:
-            text += "The run fails with " + errorWithNumber(run.error, run.systemCode) +
-                    (run.file.empty() ? "" : " on " + visibleBytes(run.file)) + ".\n";
+            // The lock's refusal in its own words says less than who holds it.
+            text +=
+                "The run fails with " +
+                (run.bookHeld ? errorWithNote(run.error, "another run or program holds the book")
+                              : errorWithNumber(run.error, run.systemCode)) +
+                (run.file.empty() ? "" : " on " + visibleBytes(run.file)) + ".\n";
             break;
     }
     return text + causeLines(causes);

@@ -13,6 +13,8 @@ namespace quillfader {
 // The error's text and number, and what the system said of a refusal behind
 // it (a systemCode, 0 for none).
 std::string errorWithNumber(int error, int systemCode);
+// The error's text and number, with what else is known of it.
+std::string errorWithNote(int error, const std::string& note);
 
 // With `list`, each script's marker offset and length on a line of its own;
 // `causes`, already printable, follow the end they explain.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quillfader {
 
@@ -155,6 +156,10 @@ class FileSystem {
     // The furthest offset this process may write a file to; nothing when
     // there is no such limit.
     virtual std::optional<std::uint64_t> fileSizeLimit() = 0;
+
+    // The names in a folder, "." and ".." left out, for a report that names a
+    // near one; none where the system cannot tell.
+    virtual std::vector<std::string> namesIn(const std::string&) { return {}; }
 
     virtual PathRules pathRules() const = 0;
     // With drive letters, the current drive; nothing when there is none, as

@@ -51,6 +51,9 @@ class ForwardingFileSystem : public FileSystem {
     }
     std::optional<std::uint64_t> fileSizeLimit() override { return inner_.fileSizeLimit(); }
 
+    std::vector<std::string> namesIn(const std::string& folder) override {
+        return inner_.namesIn(folder);
+    }
     PathRules pathRules() const override { return inner_.pathRules(); }
     std::optional<char> currentDrive() override { return inner_.currentDrive(); }
     std::optional<std::string> currentDirectory(char drive) override {

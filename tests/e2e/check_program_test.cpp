@@ -188,6 +188,8 @@ TEST(ProgramCheckCauses, EachEndTellsWhy) {
         std::string file;  // the command file's name
         std::string commandFile;
         std::string cause;  // empty: no cause is given
+        std::string bookName = "tagged.tbk";
+        Bytes book = twoScripts;
     };
     std::vector<Case> cases = {
         {"LF only", commandName, "[Quillfader]\nOldName=a\nNewName=tagged.tbk\n",
@@ -205,15 +207,31 @@ TEST(ProgramCheckCauses, EachEndTellsWhy) {
          "If a run was cut short before, the scripts it patched are tagged no more and a run "
          "again does not count them"},
         {"a finished run", commandName, "[Quillfader]\r\n" + names + "TaggedObjs=2\r\n", ""},
+        {"a dash in the first 16 bytes", commandName, "[Quillfader]\r\n" + names,
+         "'tagged.tbk' has a \"-\" at offset 10, among its first 16 bytes, where a ToolBook book "
+         "has none: it is not a tagged book, or NewName names the wrong file",
+         "tagged.tbk", dashed},
+        {"a book one letter away", commandName, "[Quillfader]\r\n" + names + "TaggedObjs=2\r\n",
+         "NewName names no file here, but there is 'taged.tbk' (one letter away): a run creates "
+         "'tagged.tbk' empty, patches nothing, deletes the command file and ends on the error "
+         "screen with \"Book 'tagged.tbk' may be corrupt.\"; if 'taged.tbk' is the book, name it "
+         "in NewName",
+         "taged.tbk"},
+        {"no book near", commandName, "[Quillfader]\r\n" + names + "TaggedObjs=2\r\n",
+         "NewName names no file here: a run creates 'tagged.tbk' empty", "tagged.tbk.old"},
     };
 #ifndef _WIN32  // Windows drops a name's trailing blanks
     cases.push_back({"trailing blank", commandName + " ", "[Quillfader]\r\n" + names,
                      "but there is '!!!!!!!!.!!C '"});
+    // Windows opens a name in any letter case.
+    cases.push_back({"a book in another letter case", commandName,
+                     "[Quillfader]\r\n" + names + "TaggedObjs=2\r\n",
+                     "but there is 'Tagged.tbk' (the same letters in another case)", "Tagged.tbk"});
 #endif
     for (const Case& c : cases) {
         TempDir dir;
         dir.write(c.file, c.commandFile);
-        dir.write("tagged.tbk", twoScripts);
+        dir.write(c.bookName, c.book);
         auto checked = check(dir);
         std::vector<std::string> lines = linesOf(checked.output);
         std::string causes;
@@ -226,8 +244,11 @@ TEST(ProgramCheckCauses, EachEndTellsWhy) {
         }
         EXPECT_NE(causes.find(c.cause), std::string::npos) << c.what << ":\n" << checked.output;
         // The causes follow the one verdict, which the run bears out.
-        EXPECT_EQ(count(checked.output, "The run ends on the error screen:"), 1u) << c.what;
-        EXPECT_NE(testing::runProgram(dir, {.input = "k"}).output.find("ERROR:"), std::string::npos)
+        const bool fails = count(checked.output, "The run fails with ") == 1;
+        EXPECT_EQ(count(checked.output, "The run ends on the error screen:") + fails, 1u) << c.what;
+        EXPECT_NE(testing::runProgram(dir, {.input = "k"})
+                      .output.find(fails ? " in line No line number" : "ERROR:"),
+                  std::string::npos)
             << c.what;
     }
 }

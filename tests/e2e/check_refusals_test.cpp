@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -70,17 +71,26 @@ Ended runIn(const fs::path& folder, const std::string& program, std::vector<std:
     return ended;
 }
 
+// The built programs, or their copies where the ordinary user reaches them.
+struct Programs {
+    std::string check = QUILLFADER_CHECK_PATH;
+    std::string run = QUILLFADER_PATH;
+};
+
 // The check, then the run, in the folder; what went wrong, empty for nothing.
 // With no failure both must say that the run ends silently.
 std::string checkThenRun(const fs::path& folder, const std::string& failure,
-                         std::optional<std::uint64_t> fileSizeLimit = {}) {
+                         const std::string& told = "",
+                         std::optional<std::uint64_t> fileSizeLimit = {},
+                         const Programs& programs = {}) {
     const testing::Snapshot before = testing::snapshotOf(folder);
-    Ended check = runIn(folder, QUILLFADER_CHECK_PATH, {}, fileSizeLimit);
+    Ended check = runIn(folder, programs.check, {}, fileSizeLimit);
     std::string problem;
     if (testing::snapshotOf(folder) != before) problem += "the check changed the folder; ";
-    Ended run = runIn(folder, QUILLFADER_PATH, {}, fileSizeLimit);
+    Ended run = runIn(folder, programs.run, {}, fileSizeLimit);
     if (!failure.empty())
-        return problem + testing::verdictProblem(check.status, check.output, run.output, failure);
+        return problem +
+               testing::verdictProblem(check.status, check.output, run.output, failure, told);
     if (check.status != 0 || check.output.find("The run ends silently.") == std::string::npos)
         problem += "the check does not say the run ends silently:\n" + check.output;
     if (run.status != 0) problem += "the run does not end silently:\n" + run.output;
@@ -90,6 +100,7 @@ std::string checkThenRun(const fs::path& folder, const std::string& failure,
 struct Refusal {
     const char* what;
     std::string failure;  // the text the run fails with
+    std::string told;     // what the check also says of it
     bool ordinaryUser;    // both programs run as one
     // Makes the folder's refusal; the reason when this system cannot.
     std::function<std::optional<std::string>(const TempDir&)> make;
@@ -108,7 +119,7 @@ void writeTwoScripts(const TempDir& dir) {
 
 std::optional<std::string> shell(const std::string& command) {
     if (std::system((command + " >/dev/null 2>&1").c_str()) == 0) return std::nullopt;
-    return "`" + command + "` is refused here";
+    return testing::refusedHere("run `" + command + "`", "refused");
 }
 
 // A tmpfs of 1 MiB on the folder, holding a book of 64 KiB of data and a
@@ -116,7 +127,7 @@ std::optional<std::string> shell(const std::string& command) {
 // hole; then filled until `freePages` pages are left.
 std::optional<std::string> bookOverAHole(const TempDir& dir, std::uint64_t freePages) {
     if (::mount("quillfader", dir.path().c_str(), "tmpfs", 0, "size=1m") != 0)
-        return "cannot mount a tmpfs here (not root?)";
+        return testing::refusedHere("mount a tmpfs", std::strerror(errno));
     dir.write("tagged.tbk", testing::taggedBook(65536, {{60000, 30000}}));
     fs::resize_file(dir.path() / "tagged.tbk", 131072);
     dir.write(commandName, commandFile("tagged.tbk", 1));
@@ -140,26 +151,25 @@ class CheckRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(CheckRefusal, TheCheckTellsTheRunsFailureAndChangesNothing) {
     const Refusal& r = GetParam();
-    if (r.ordinaryUser) {
+    if (r.ordinaryUser)
         if (auto why = testing::whyNoOrdinaryUser()) GTEST_SKIP() << *why;
-        std::string cannot = testing::asOrdinaryUser([] {
-            bool both =
-                ::access(QUILLFADER_PATH, X_OK) == 0 && ::access(QUILLFADER_CHECK_PATH, X_OK) == 0;
-            return both ? std::string() : std::string("the built programs are out of its reach");
-        });
-        if (!cannot.empty()) GTEST_SKIP() << "uid " << testing::ordinaryUid << ": " << cannot;
-    }
     TempDir dir;
     if (auto why = r.make(dir)) {
         r.undo(dir);
         GTEST_SKIP() << *why;
     }
-    // The user's own files, so that only the refusal made stands in the way.
-    if (r.ordinaryUser) testing::handToOrdinaryUser(dir.path());
-    std::string problem = r.ordinaryUser ? testing::asOrdinaryUser([&] {
-        return checkThenRun(dir.path(), r.failure, r.fileSizeLimit);
-    })
-                                         : checkThenRun(dir.path(), r.failure, r.fileSizeLimit);
+    std::string problem;
+    if (r.ordinaryUser) {
+        // The user's own files, so that only the refusal made stands in the
+        // way; and programs it can start wherever the build lies.
+        testing::handToOrdinaryUser(dir.path());
+        const testing::ReachableCopies copies({QUILLFADER_CHECK_PATH, QUILLFADER_PATH});
+        const Programs programs{copies.of(QUILLFADER_CHECK_PATH), copies.of(QUILLFADER_PATH)};
+        problem = testing::asOrdinaryUser(
+            [&] { return checkThenRun(dir.path(), r.failure, r.told, r.fileSizeLimit, programs); });
+    } else {
+        problem = checkThenRun(dir.path(), r.failure, r.told, r.fileSizeLimit);
+    }
     r.undo(dir);
     EXPECT_EQ(problem, "");
 }
@@ -193,7 +203,9 @@ TEST(CheckRefusal, ABookThatAnotherRunHolds) {
     ASSERT_TRUE(still()) << "the first run never stopped holding the book";
 
     const testing::Snapshot book = testing::snapshotOf(held.path());
-    EXPECT_EQ(checkThenRun(dir.path(), "Permission denied"), "");
+    EXPECT_EQ(checkThenRun(dir.path(), "Permission denied",
+                           "(error 70; another run or program holds the book)"),
+              "");
     EXPECT_TRUE(testing::snapshotOf(held.path()) == book) << "the held book changed";
 
     char buffer[65536];
@@ -202,6 +214,10 @@ TEST(CheckRefusal, ABookThatAnotherRunHolds) {
     ::close(ends[0]);
     EXPECT_FALSE(first.waitFor(std::chrono::seconds(60)).killed);
 }
+
+// The cause the check gives for a book the run may only read, up to its fix.
+const std::string readOnlyBook =
+    "Likely cause: the book may only be read: a run fails at its first patch and writes nothing. ";
 
 const fs::perms readOnlyFile =
     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
@@ -213,20 +229,26 @@ const fs::perms openFolder = fs::perms::owner_all | lockedFolder;
 INSTANTIATE_TEST_SUITE_P(
     Folder, CheckRefusal,
     ::testing::Values(
-        Refusal{"a read-only book", "Path/File access error", true,
+        Refusal{"a read-only book", "Path/File access error",
+                "(error 75; the system said \"Permission denied\") on tagged.tbk.\n" +
+                    readOnlyBook + "Give it write permission: chmod u+w 'tagged.tbk'",
+                true,
                 [](const TempDir& dir) -> std::optional<std::string> {
                     writeTwoScripts(dir);
                     chmodOrThrow(dir.path() / "tagged.tbk", readOnlyFile);
                     return std::nullopt;
                 }},
-        Refusal{"a folder without write permission", "Path/File access error", true,
+        Refusal{"a folder without write permission", "Path/File access error",
+                "Likely cause: the system will not let this user delete files in the current "
+                "folder: a run patches the book, then fails and keeps the command file",
+                true,
                 [](const TempDir& dir) -> std::optional<std::string> {
                     writeTwoScripts(dir);
                     chmodOrThrow(dir.path(), lockedFolder);
                     return std::nullopt;
                 },
                 [](const TempDir& dir) { chmodOrThrow(dir.path(), openFolder); }},
-        Refusal{"a missing book in a folder without write permission", "Path/File access error",
+        Refusal{"a missing book in a folder without write permission", "Path/File access error", "",
                 true,
                 [](const TempDir& dir) -> std::optional<std::string> {
                     dir.write(commandName, commandFile("tagged.tbk", 0));
@@ -234,22 +256,31 @@ INSTANTIATE_TEST_SUITE_P(
                     return std::nullopt;
                 },
                 [](const TempDir& dir) { chmodOrThrow(dir.path(), openFolder); }},
-        Refusal{"a read-only command file", "Path/File access error", false,
+        Refusal{"a read-only command file", "Path/File access error",
+                "Likely cause: the command file has no write permission: a run patches the book, "
+                "then fails and keeps the command file; a run again, once the file can be deleted, "
+                "finds the book finished and ends on the error screen with \"this pass modified 0 "
+                "tags\". Before the run: chmod u+w '!!!!!!!!.!!C'",
+                false,
                 [](const TempDir& dir) -> std::optional<std::string> {
                     writeTwoScripts(dir);
                     chmodOrThrow(dir.path() / commandName, readOnlyFile);
                     return std::nullopt;
                 }},
-        Refusal{"an immutable book", "Path/File access error", false,
+        Refusal{"an immutable book", "Path/File access error",
+                readOnlyBook +
+                    "It is marked immutable or append-only: as root, chattr -i -a 'tagged.tbk'",
+                false,
                 [](const TempDir& dir) {
                     writeTwoScripts(dir);
                     return shell("chattr +i '" + dir.file("tagged.tbk") + "'");
                 },
                 [](const TempDir& dir) { shell("chattr -i '" + dir.file("tagged.tbk") + "'"); }},
-        Refusal{"a book on a read-only mount", "Path/File access error", false,
+        Refusal{"a book on a read-only mount", "Path/File access error",
+                readOnlyBook + "Its file system is mounted read-only", false,
                 [](const TempDir& dir) -> std::optional<std::string> {
                     if (::mount("quillfader", dir.path().c_str(), "tmpfs", 0, "size=1m") != 0)
-                        return "cannot mount a tmpfs here (not root?)";
+                        return testing::refusedHere("mount a tmpfs", std::strerror(errno));
                     writeTwoScripts(dir);
                     if (::mount(nullptr, dir.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
                                 nullptr) != 0)
@@ -259,11 +290,11 @@ INSTANTIATE_TEST_SUITE_P(
                 unmount},
         // The run reserves the range under its writes, which the system
         // takes only where the hole is: 6 pages, 24576 bytes of 30000.
-        Refusal{"a patch over a hole with room for it", "", false,
+        Refusal{"a patch over a hole with room for it", "", "", false,
                 [](const TempDir& dir) { return bookOverAHole(dir, 7); }, unmount},
-        Refusal{"a patch over a hole without room for it", "Disk full", false,
+        Refusal{"a patch over a hole without room for it", "Disk full", "", false,
                 [](const TempDir& dir) { return bookOverAHole(dir, 5); }, unmount},
-        Refusal{"a script past the end under a file-size limit", "Disk full", false,
+        Refusal{"a script past the end under a file-size limit", "Disk full", "", false,
                 [](const TempDir& dir) -> std::optional<std::string> {
                     dir.write("tagged.tbk", testing::taggedBook(64, {{30, 16384}}));
                     dir.write(commandName, commandFile("tagged.tbk", 1));

@@ -36,10 +36,14 @@ inline Snapshot snapshotOf(const std::filesystem::path& folder) {
 }
 
 // What went wrong when the check, with its exit status and output, does not
-// foretell the run's failure with `text`, which the run's output shows.
+// foretell the run's failure with `text`, which the run's output shows, or
+// does not also say `told` (of the cause, say).
 inline std::string verdictProblem(int checkStatus, const std::string& checkOutput,
-                                  const std::string& runOutput, const std::string& text) {
+                                  const std::string& runOutput, const std::string& text,
+                                  const std::string& told = "") {
     std::string problem;
+    if (checkOutput.find(told) == std::string::npos)
+        problem += "the check does not say: " + told + "\n" + checkOutput;
     if (checkStatus != 1)
         problem += "the check's exit status is " + std::to_string(checkStatus) + ", not 1; ";
     if (checkOutput.find("fails with \"" + text + "\"") == std::string::npos)

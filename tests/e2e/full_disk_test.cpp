@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "helpers/failure_report.h"
+#include "helpers/ordinary_user.h"
 #include "helpers/started_program.h"
 #include "helpers/tagged_book.h"
 #include "helpers/test_helpers.h"
@@ -48,7 +49,7 @@ class SmallDisk {
 TEST(FullDisk, SparseBookIsReportedAndLeftAsItWas) {
     testing::TempDir dir;
     SmallDisk disk(dir.path() / "disk");
-    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.why();
+    if (!disk.mounted()) GTEST_SKIP() << testing::refusedHere("mount a tmpfs", disk.why());
 
     // Three scripts of 20000 bytes in a book of 1 MiB that is all hole but
     // for the pages of their heads.

@@ -20,6 +20,7 @@
 
 #include "helpers/failure_report.h"
 #include "helpers/lock_and_state.h"
+#include "helpers/ordinary_user.h"
 #include "helpers/program_run.h"
 #include "helpers/started_program.h"
 #include "helpers/test_helpers.h"
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const std::string& path) {
                      return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0
                                 ? ""
-                                : failure("mknod");
+                                : testing::refusedHere("make a device node", std::strerror(errno));
                  }}),
     [](const auto& info) { return std::to_string(info.index); });
 

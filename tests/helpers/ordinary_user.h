@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillfader::testing {
 
@@ -27,5 +28,27 @@ void handToOrdinaryUser(const std::filesystem::path& folder);
 // what went wrong, empty when nothing did; so does this, with the child's
 // own failure (a drop refused, a crash, an exception) spelled out.
 std::string asOrdinaryUser(const std::function<std::string()>& body);
+
+// Why a test skips when the system refuses what it must do (`what`, such as
+// "mount a tmpfs"), with the system's words: one line that begins "needs
+// root:" when the suite runs as another user.
+std::string refusedHere(const std::string& what, const std::string& said);
+
+// Copies of files in a fresh folder under /tmp that every user may enter, so
+// that the ordinary user reaches them wherever the originals lie, as in a
+// clone under a mode-700 home; the folder goes with the object.
+class ReachableCopies {
+  public:
+    explicit ReachableCopies(const std::vector<std::filesystem::path>& files);
+    ~ReachableCopies();
+    ReachableCopies(const ReachableCopies&) = delete;
+    ReachableCopies& operator=(const ReachableCopies&) = delete;
+
+    // The copy of the file at `original`.
+    std::string of(const std::filesystem::path& original) const;
+
+  private:
+    std::filesystem::path folder_;
+};
 
 }  // namespace quillfader::testing

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <system_error>
 
 namespace quillfader::testing {
 namespace {
@@ -87,6 +89,39 @@ std::string asOrdinaryUser(const std::function<std::string()>& body) {
         failure += (failure.empty() ? "" : "; ") +
                    std::string("the child ended abnormally, status ") + std::to_string(status);
     return failure;
+}
+
+std::string refusedHere(const std::string& what, const std::string& said) {
+    if (::geteuid() != 0) return "needs root: " + what + " (" + said + ")";
+    return "cannot " + what + " here: " + said;
+}
+
+ReachableCopies::ReachableCopies(const std::vector<std::filesystem::path>& files) {
+    namespace fs = std::filesystem;
+    std::string name = "/tmp/qf-reach-XXXXXX";
+    if (!::mkdtemp(name.data()))
+        throw fs::filesystem_error("mkdtemp", name,
+                                   std::error_code(errno, std::generic_category()));
+    folder_ = name;
+    // mkdtemp leaves the folder to its owner alone.
+    fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    for (const fs::path& file : files) {
+        fs::copy_file(file, of(file), fs::copy_options::overwrite_existing);
+        fs::permissions(of(file),
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read |
+                            fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                        fs::perm_options::add);
+    }
+}
+
+ReachableCopies::~ReachableCopies() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+std::string ReachableCopies::of(const std::filesystem::path& original) const {
+    return (folder_ / original.filename()).string();
 }
 
 }  // namespace quillfader::testing

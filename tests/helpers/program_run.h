@@ -41,6 +41,10 @@ struct ProgramResult {
 ProgramResult runChild(const std::vector<std::string>& arguments, const TempDir& dir,
                        const RunOptions& options = {});
 
+// The built program of this file name beside the test binary, where it is in
+// the build and where tests/e2e/as_ordinary_user.sh copies it with the binary.
+std::string besideThisTest(const std::string& fileName);
+
 // The built quillfader.
 ProgramResult runProgram(const TempDir& dir, const RunOptions& options = {});
 

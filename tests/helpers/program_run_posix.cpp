@@ -43,6 +43,10 @@ ProgramResult runChild(const std::vector<std::string>& arguments, const TempDir&
     return result;
 }
 
+std::string besideThisTest(const std::string& fileName) {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / fileName).string();
+}
+
 ProgramResult runProgram(const TempDir& dir, const RunOptions& options) {
     return runChild({QUILLFADER_PATH}, dir, options);
 }

@@ -77,12 +77,15 @@ ProgramResult runChild(const std::vector<std::string>& arguments, const TempDir&
     return result;
 }
 
-ProgramResult runProgram(const TempDir& dir, const RunOptions& options) {
+std::string besideThisTest(const std::string& fileName) {
     std::wstring self(MAX_PATH, L'\0');
     DWORD length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
     self.resize(length);
-    auto program = std::filesystem::path(self).parent_path() / QUILLFADER_FILE_NAME;
-    return runChild({program.string()}, dir, options);
+    return (std::filesystem::path(self).parent_path() / fileName).string();
+}
+
+ProgramResult runProgram(const TempDir& dir, const RunOptions& options) {
+    return runChild({besideThisTest(QUILLFADER_FILE_NAME)}, dir, options);
 }
 
 }  // namespace quillfader::testing

@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 #include "platform/linux/system_call.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -438,6 +439,18 @@ class LinuxFileSystem final : public FileSystem {
         if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
             return std::nullopt;
         return static_cast<std::uint64_t>(limit.rlim_cur);
+    }
+
+    std::vector<std::string> namesIn(const std::string& folder) override {
+        std::vector<std::string> names;
+        DIR* entries = ::opendir(folder.c_str());
+        if (!entries) return names;
+        while (const dirent* entry = ::readdir(entries)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(std::move(name));
+        }
+        ::closedir(entries);
+        return names;
     }
 
     std::optional<std::string> currentDirectory(char) override {

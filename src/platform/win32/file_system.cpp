@@ -439,6 +439,20 @@ class Win32FileSystem final : public FileSystem {
         return static_cast<char>(std::towupper((*directory)[0]));
     }
 
+    std::vector<std::string> namesIn(const std::string& folder) override {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAW found;
+        const std::string pattern = folder + (folder.ends_with('\\') ? "*" : "\\*");
+        HANDLE search = FindFirstFileW(systemPath(pattern).c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return names;
+        do {
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..") names.push_back(bytesFromWide(name));
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        return names;
+    }
+
     std::optional<std::string> currentDirectory(char drive) override {
         std::optional<std::wstring> directory;
         if (drive == 0) {
