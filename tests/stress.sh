@@ -31,6 +31,7 @@ suites=(
   'SizeLimit\.'  # the file-size limit lowered under a held run
   'RefusedKind\.'
   'RefusedFifo\.'
+  'LeasedBook\.'
   'OutOfMemory\.'
   'CheckRefusal\.'  # the check against a run held by another
   'ControlBytes\.'

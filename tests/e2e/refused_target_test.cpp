@@ -3,6 +3,7 @@
 // would let a writer waiting on it go, and opening a device may act on it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include "helpers/ordinary_user.h"
 #include "helpers/program_run.h"
 #include "helpers/started_program.h"
+#include "helpers/tagged_book.h"
 #include "helpers/test_helpers.h"
 
 namespace quillfader {
@@ -153,6 +155,90 @@ TEST(RefusedFifo, LeavesAWaitingWriterWaiting) {
     if (waitsAfterCheck) {
         EXPECT_TRUE(stillWaits) << "the run let the writer go";
     }
+}
+
+}  // namespace
+}  // namespace quillfader
+
+namespace quillfader {
+namespace {
+
+// A FIFO swapped in and out under the book's name, as fast as the system
+// renames, while runs and checks start one after another: a writer waiting
+// in its open of that FIFO is never let go. The book's name leads to a
+// regular file half of the time, whose run patches it.
+TEST(RefusedFifo, SwappedInUnderTheNameNeverLetsTheWriterGo) {
+    testing::TempDir dir;
+    const std::string target = dir.file("target"), fifo = dir.file("fifo");
+    dir.write("target", testing::taggedBook(200, {{40, 20}}));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        int fd = ::open(fifo.c_str(), O_WRONLY);
+        ::_exit(fd >= 0 ? 0 : 1);
+    }
+    auto released = [&] { return ::waitpid(writer, nullptr, WNOHANG) == writer; };
+    pid_t swapper = ::fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        for (;;)
+            ::syscall(SYS_renameat2, AT_FDCWD, target.c_str(), AT_FDCWD, fifo.c_str(),
+                      RENAME_EXCHANGE);
+    }
+    int runs = 0;
+    bool writerLet = false;
+    for (; runs < 600 && !writerLet; ++runs) {
+        writeCommand(dir);
+        if (runs % 2)
+            testing::runChild({QUILLFADER_CHECK_PATH}, dir);
+        else
+            testing::runProgram(dir);
+        writerLet = released();
+    }
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+    if (!writerLet) ::kill(writer, SIGKILL), ::waitpid(writer, nullptr, 0);
+    EXPECT_FALSE(writerLet) << "run or check " << runs << " opened the FIFO";
+}
+
+// Another process holds a read lease on the book: the run's open for
+// writing waits while the holder gives the lease up, as a plain open does,
+// and the run patches the book.
+TEST(LeasedBook, TheRunWaitsOutTheLeaseBreak) {
+    testing::TempDir dir;
+    dir.write("target", testing::taggedBook(200, {{40, 20}}));
+    writeCommand(dir);
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        sigset_t breaking;
+        sigemptyset(&breaking);
+        sigaddset(&breaking, SIGIO);
+        sigprocmask(SIG_BLOCK, &breaking, nullptr);
+        int fd = ::open(dir.file("target").c_str(), O_RDONLY);
+        char taken = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 'y' : 'n';
+        if (::write(ready[1], &taken, 1) != 1 || taken != 'y') ::_exit(2);
+        int signal = 0;
+        sigwait(&breaking, &signal);  // the run's open breaks the lease
+        ::_exit(::fcntl(fd, F_SETLEASE, F_UNLCK) == 0 ? 0 : 3);
+    }
+    ::close(ready[1]);
+    char taken = 0;
+    ASSERT_EQ(::read(ready[0], &taken, 1), 1);
+    ::close(ready[0]);
+    if (taken != 'y') {
+        ::waitpid(holder, nullptr, 0);
+        GTEST_SKIP() << "no lease can be taken here";
+    }
+    auto result = testing::runProgram(dir);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(result.output, "Shareware Quillfader - V1.3\r\nWorking.....\r\n 1  /  1\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "!!!!!!!!.!!C"));
 }
 
 }  // namespace

@@ -103,12 +103,33 @@ bool onReadOnlyMount(const std::string& path) {
 constexpr int barsWrites = FS_IMMUTABLE_FL | FS_APPEND_FL;
 constexpr int barsNewEntries = FS_IMMUTABLE_FL;
 
+// The file that the descriptor of an O_PATH open names, opened for `flags`
+// through its entry in /proc: the same file whatever the name leads to by
+// now. Nothing, with errno ENOENT, where /proc is not there.
+posix::FileDescriptor reopen(const posix::FileDescriptor& place, int flags) {
+    const std::string entry = "/proc/self/fd/" + std::to_string(place.get());
+    return posix::FileDescriptor(posix::retryOnInterrupt(
+        [&] { return ::open(entry.c_str(), flags | O_NOCTTY | O_CLOEXEC); }));
+}
+
+// The name opened for its place alone, which opens no FIFO, acts on no
+// device and breaks no lease, and what it leads to.
+posix::FileDescriptor placeOf(const std::string& path, struct stat& st) {
+    posix::FileDescriptor place(
+        posix::retryOnInterrupt([&] { return ::open(path.c_str(), O_PATH | O_CLOEXEC); }));
+    if (place && ::fstat(place.get(), &st) != 0) return {};
+    return place;
+}
+
 // Whether the file or folder has one of the inode flags. It is opened for
-// reading only to ask.
+// reading only to ask, and only when it is one.
 bool hasInodeFlag(const std::string& path, int mask) {
-    posix::FileDescriptor handle(posix::retryOnInterrupt(
-        [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); }));
-    if (!handle) return false;  // the access check has told what it could
+    struct stat st {};
+    posix::FileDescriptor place = placeOf(path, st);
+    if (!place || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+        return false;  // the access check has told what it could
+    posix::FileDescriptor handle = reopen(place, O_RDONLY | O_NONBLOCK);
+    if (!handle) return false;
     int flags = 0;
     if (::ioctl(handle.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;  // no such flags here
     return (flags & mask) != 0;
@@ -124,14 +145,30 @@ int folderRefusal(const std::string& path, int flags) {
     return 0;
 }
 
-// What is not a regular file is refused before it is opened, also to be
-// asked about: opening a FIFO would let a writer waiting on it go, and
-// opening a device may act on it. A missing file is left to the open to
-// report.
+// What is not a regular file is refused when asked about, as the open
+// refuses it: opening a FIFO would let a writer waiting on it go, and opening
+// a device may act on it. A missing file is left to the open to report.
 void refuseUnlessRegular(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         throw FsFailure{FsFault::NotRegularFile};
+}
+
+// Without /proc: the name opened again, O_NONBLOCK keeping a FIFO that took
+// it from hanging the open and O_NOCTTY a terminal from becoming the
+// process's own; refused unless it still leads to the file `found`.
+posix::FileDescriptor openAgain(const std::string& path, int flags, const struct stat& found) {
+    posix::FileDescriptor handle(posix::retryOnInterrupt(
+        [&] { return ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
+    if (!handle) return handle;
+    struct stat st {};
+    if (::fstat(handle.get(), &st) != 0) throw FsFailure{commonFault(errno), 0, errno};
+    if (!S_ISREG(st.st_mode) || st.st_dev != found.st_dev || st.st_ino != found.st_ino)
+        throw FsFailure{FsFault::NotRegularFile};
+    int status = ::fcntl(handle.get(), F_GETFL);
+    if (status < 0 || ::fcntl(handle.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+        throw FsFailure{transferFault(errno), 0, errno};
+    return handle;
 }
 
 FileStatus statusOf(const struct stat& st) {
@@ -151,30 +188,28 @@ class LinuxFileSystem final : public FileSystem {
     PathRules pathRules() const override { return {false, '/'}; }
     std::optional<char> currentDrive() override { return std::nullopt; }
 
+    // The name is opened for its place alone first, the file there looked
+    // at, and only a regular file opened for its access, through the first
+    // descriptor: no FIFO or device is ever opened, not even one that takes
+    // the name in between. As a plain open it waits while another process
+    // gives up a lease on the file.
     FileHandle open(const std::string& path, Access access) override {
         int flags = access == Access::ReadWrite   ? O_RDWR
                     : access == Access::WriteOnly ? O_WRONLY
                                                   : O_RDONLY;
-        refuseUnlessRegular(path);
-        // Should another file take the name in between: O_NONBLOCK keeps a
-        // FIFO from hanging the open, O_NOCTTY a terminal from becoming the
-        // process's own, and the handle's file is looked at again. O_NONBLOCK
-        // is cleared once the file is known to be regular.
-        posix::FileDescriptor handle(posix::retryOnInterrupt(
-            [&] { return ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
+        struct stat st {};
+        posix::FileDescriptor place = placeOf(path, st);
+        if (!place) {
+            int error = errno;
+            throw FsFailure{openFault(error, path), 0, error};
+        }
+        if (!S_ISREG(st.st_mode)) throw FsFailure{FsFault::NotRegularFile};
+        posix::FileDescriptor handle = reopen(place, flags);
+        if (!handle && errno == ENOENT) handle = openAgain(path, flags, st);
         if (!handle) {
             int error = errno;
             throw FsFailure{openFault(error, path), 0, error};
         }
-        struct stat st {};
-        if (::fstat(handle.get(), &st) != 0) {
-            int error = errno;
-            throw FsFailure{commonFault(error), 0, error};
-        }
-        if (!S_ISREG(st.st_mode)) throw FsFailure{FsFault::NotRegularFile};
-        int status = ::fcntl(handle.get(), F_GETFL);
-        if (status < 0 || ::fcntl(handle.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
-            throw FsFailure{transferFault(errno), 0, errno};
         return handle.release();
     }
 
