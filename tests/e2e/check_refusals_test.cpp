@@ -294,6 +294,22 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const TempDir& dir) { return bookOverAHole(dir, 7); }, unmount},
         Refusal{"a patch over a hole without room for it", "Disk full", "", false,
                 [](const TempDir& dir) { return bookOverAHole(dir, 5); }, unmount},
+        // The run's exclusive create of the missing book meets the link.
+        Refusal{"NewName a dangling symbolic link", "Path/File access error", "", false,
+                [](const TempDir& dir) -> std::optional<std::string> {
+                    dir.write(commandName, commandFile("tagged.tbk", 0));
+                    fs::create_symlink("nowhere.tbk", dir.path() / "tagged.tbk");
+                    return std::nullopt;
+                }},
+        // The run deletes the link, whatever the file it leads to forbids.
+        Refusal{"a command file that links to an immutable file", "", "", false,
+                [](const TempDir& dir) {
+                    dir.write("tagged.tbk", twoScripts);
+                    dir.write("job.txt", commandFile("tagged.tbk", 2));
+                    fs::create_symlink("job.txt", dir.path() / commandName);
+                    return shell("chattr +i '" + dir.file("job.txt") + "'");
+                },
+                [](const TempDir& dir) { shell("chattr -i '" + dir.file("job.txt") + "'"); }},
         Refusal{"a script past the end under a file-size limit", "Disk full", "", false,
                 [](const TempDir& dir) -> std::optional<std::string> {
                     dir.write("tagged.tbk", testing::taggedBook(64, {{30, 16384}}));

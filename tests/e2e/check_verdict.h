@@ -24,6 +24,14 @@ using Snapshot = std::map<std::string, Entry>;
 inline Snapshot snapshotOf(const std::filesystem::path& folder) {
     Snapshot snapshot;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        // A link is taken as the name it holds, which may lead nowhere.
+        if (entry.is_symlink()) {
+            snapshot[entry.path().filename().string()] = {
+                bytesOf(std::filesystem::read_symlink(entry.path()).string()),
+                {},
+                entry.symlink_status().permissions()};
+            continue;
+        }
         std::ifstream in(entry.path(), std::ios::binary);
         snapshot[entry.path().filename().string()] = {Bytes(std::istreambuf_iterator<char>(in), {}),
                                                       entry.last_write_time(),

@@ -367,6 +367,11 @@ class LinuxFileSystem final : public FileSystem {
     }
 
     void askCreate(const std::string& path) override {
+        // The exclusive create meets whatever holds the name, a link that
+        // leads nowhere among them.
+        struct stat entry {};
+        if (::lstat(path.c_str(), &entry) == 0)
+            throw FsFailure{openFault(EEXIST, path), 0, EEXIST};
         if (int error = folderRefusal(path, barsNewEntries))
             throw FsFailure{error == ENOENT ? FsFault::FileMissing : openFault(error, path), 0,
                             error};
@@ -376,15 +381,22 @@ class LinuxFileSystem final : public FileSystem {
             throw FsFailure{FsFault::DirectoryFull, 0, ENOSPC};
     }
 
+    // The removal takes the name's own entry: a link goes, whatever the file
+    // it leads to forbids.
     void askRemove(const std::string& path) override {
         if (int error = folderRefusal(path, barsWrites))
             throw FsFailure{removeFault(error, path), 0, error};
-        if (hasInodeFlag(path, barsWrites)) throw FsFailure{FsFault::AccessDenied, 0, EPERM};
+        struct stat file {};
+        if (::lstat(path.c_str(), &file) != 0) {
+            int error = errno;
+            throw FsFailure{openFault(error, path), 0, error};
+        }
+        if (!S_ISLNK(file.st_mode) && hasInodeFlag(path, barsWrites))
+            throw FsFailure{FsFault::AccessDenied, 0, EPERM};
         // In a sticky folder only the owner of the file or of the folder, or
         // root, may remove it.
         struct stat folder {};
-        struct stat file {};
-        if (::stat(parentOf(path).c_str(), &folder) != 0 || ::stat(path.c_str(), &file) != 0) {
+        if (::stat(parentOf(path).c_str(), &folder) != 0) {
             int error = errno;
             throw FsFailure{openFault(error, path), 0, error};
         }
