@@ -370,8 +370,7 @@ class LinuxFileSystem final : public FileSystem {
         // The exclusive create meets whatever holds the name, a link that
         // leads nowhere among them.
         struct stat entry {};
-        if (::lstat(path.c_str(), &entry) == 0)
-            throw FsFailure{openFault(EEXIST, path), 0, EEXIST};
+        if (::lstat(path.c_str(), &entry) == 0) throw FsFailure{openFault(EEXIST, path), 0, EEXIST};
         if (int error = folderRefusal(path, barsNewEntries))
             throw FsFailure{error == ENOENT ? FsFault::FileMissing : openFault(error, path), 0,
                             error};
