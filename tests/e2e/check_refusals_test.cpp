@@ -294,6 +294,12 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const TempDir& dir) { return bookOverAHole(dir, 7); }, unmount},
         Refusal{"a patch over a hole without room for it", "Disk full", "", false,
                 [](const TempDir& dir) { return bookOverAHole(dir, 5); }, unmount},
+        // The system keeps a running program's file from being written.
+        Refusal{"NewName a running program", "Permission denied", "", false,
+                [](const TempDir& dir) -> std::optional<std::string> {
+                    dir.write(commandName, commandFile("/proc/self/exe", 0));
+                    return std::nullopt;
+                }},
         // The run's exclusive create of the missing book meets the link.
         Refusal{"NewName a dangling symbolic link", "Path/File access error", "", false,
                 [](const TempDir& dir) -> std::optional<std::string> {

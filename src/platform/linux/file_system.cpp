@@ -171,6 +171,28 @@ posix::FileDescriptor openAgain(const std::string& path, int flags, const struct
     return handle;
 }
 
+// Whether a process this one may look at runs the file as its program, which
+// the system keeps from being opened for writing (ETXTBSY).
+bool runsAsAProgram(const std::string& path) {
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0) return false;
+    DIR* processes = ::opendir("/proc");
+    if (!processes) return false;
+    bool runs = false;
+    while (const dirent* entry = ::readdir(processes)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+        struct stat program {};
+        const std::string exe = std::string("/proc/") + entry->d_name + "/exe";
+        if (::stat(exe.c_str(), &program) == 0 && program.st_dev == file.st_dev &&
+            program.st_ino == file.st_ino) {
+            runs = true;
+            break;
+        }
+    }
+    ::closedir(processes);
+    return runs;
+}
+
 FileStatus statusOf(const struct stat& st) {
     return FileStatus{
         {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
@@ -364,6 +386,7 @@ class LinuxFileSystem final : public FileSystem {
         if (access == Access::ReadOnly) return;
         if (onReadOnlyMount(path)) throw FsFailure{FsFault::AccessDenied, 0, EROFS};
         if (hasInodeFlag(path, barsWrites)) throw FsFailure{FsFault::AccessDenied, 0, EPERM};
+        if (runsAsAProgram(path)) throw FsFailure{openFault(ETXTBSY, path), 0, ETXTBSY};
     }
 
     void askCreate(const std::string& path) override {
