@@ -4,6 +4,7 @@
 #include "patcher/tagged_script_scanner.h"
 #include "patcher/target_book.h"
 #include "run/run_sequence.h"
+#include "runtime/channel_files.h"
 
 namespace quillfader {
 namespace {
@@ -33,7 +34,7 @@ class IntoTheReport : public RunEffects {
     void bookOpened() override {
         report_.targetOpened = true;
         report_.targetCreated = !fs_.created().empty();
-        report_.targetSize = report_.sizeAfter = channels_.extent(scanChannel).size;
+        report_.targetSize = report_.sizeAfter = ChannelFiles(channels_).extent(scanChannel).size;
         book_ = channels_.identity(scanChannel);
     }
     void scriptFound(std::int64_t marker, int length, const ScriptPatch& patch) override {
@@ -43,7 +44,7 @@ class IntoTheReport : public RunEffects {
         report_.patched = static_cast<std::size_t>(last);
     }
     void bookSynced() override {
-        report_.sizeAfter = channels_.extent(scanChannel).size;
+        report_.sizeAfter = ChannelFiles(channels_).extent(scanChannel).size;
         report_.file = Text(commandFileName);
     }
     void commandFileDeleted() override { report_.file = report_.command.NewName; }
@@ -104,7 +105,7 @@ BookCheck checkBook(FileSystem& system, const Text& name) {
     ChannelTable channels(fs);
     try {
         openTargetBook(channels, name);
-        check.size = channels.extent(scanChannel).size;
+        check.size = ChannelFiles(channels).extent(scanChannel).size;
         FindsInMemory finds(fs, channels.identity(scanChannel), check.scripts);
         TaggedScriptScanner().scan(channels, scanChannel, finds);
     } catch (const RunError& error) {

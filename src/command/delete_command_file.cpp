@@ -1,10 +1,11 @@
 #include "command/command_file.h"
+#include "runtime/channel_files.h"
 
 namespace quillfader {
 
 void deleteCommandFile(ChannelTable& channels, const std::optional<FileStatus>& asRead,
                        Where where) {
-    channels.remove(Text(commandFileName), asRead, where);
+    ChannelFiles(channels).remove(Text(commandFileName), asRead, where);
 }
 
 }  // namespace quillfader

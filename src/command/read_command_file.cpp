@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "runtime/channel_files.h"
 #include "runtime/numbers.h"
 #include "runtime/run_channels.h"
 
@@ -54,7 +55,7 @@ CommandFileStatus readCommandFile(ChannelTable& channels, CommandFile& record, W
     }
     if (textEquals(record.OldName, record.NewName)) return CommandFileStatus::SameNames;
     // The file the channel read, through its handle, as it stands once read.
-    record.asRead = channels.status(commandChannel, where);
+    record.asRead = ChannelFiles(channels).status(commandChannel, where);
     channels.close(commandChannel, where);
     return CommandFileStatus::Ok;
 }

@@ -35,7 +35,7 @@ void ScriptBlanker::flush(std::size_t complete, const BookBytes& book) {
         // bytes, the old ones between scripts among them, and by holes.
         if (extent.size < std::min(size_, static_cast<std::uint64_t>(run_.end())))
             throw RunError(err::PathFileAccessError);
-        if (!sizeLimit_) sizeLimit_ = channels_.fileSizeLimit();
+        if (!sizeLimit_) sizeLimit_ = files_.fileSizeLimit();
         if (static_cast<std::uint64_t>(run_.end()) > *sizeLimit_) throw RunError(err::DiskFull);
         reserveSpace(extent);
         run_.write(channels_, channel_, book, whole);
@@ -54,7 +54,7 @@ void ScriptBlanker::flush(std::size_t complete, const BookBytes& book) {
 // writes from this piece may still go out past the new end.
 const FileExtent& ScriptBlanker::bookExtent(const BookBytes& book) {
     if (extentPiece_ != book.end()) {
-        extent_.size = channels_.size(channel_);
+        extent_.size = files_.size(channel_);
         extentPiece_ = book.end();
     }
     return extent_;
@@ -63,7 +63,7 @@ const FileExtent& ScriptBlanker::bookExtent(const BookBytes& book) {
 void ScriptBlanker::reserveSpace(const FileExtent& book) {
     auto fileEnd = static_cast<std::int64_t>(book.size);
     std::int64_t from = book.mayHaveHoles ? run_.start() : std::max(run_.start(), fileEnd);
-    if (from < run_.end()) channels_.reserve(channel_, from, run_.end() - from);
+    if (from < run_.end()) files_.reserve(channel_, from, run_.end() - from);
 }
 
 void ScriptBlanker::keepHeads(const BookBytes& book) {
@@ -76,8 +76,8 @@ void ScriptBlanker::keepHeads(const BookBytes& book) {
 
 void ScriptBlanker::writeHeads() {
     if (heads_.empty()) return;
-    channels_.syncData(channel_);
-    if (channels_.size(channel_) < static_cast<std::uint64_t>(heads_.end()))
+    files_.syncData(channel_);
+    if (files_.size(channel_) < static_cast<std::uint64_t>(heads_.end()))
         throw RunError(err::PathFileAccessError);
     heads_.write(channels_, channel_);
     heads_.clear();

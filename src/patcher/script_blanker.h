@@ -16,6 +16,7 @@
 #include "patcher/find_handler.h"
 #include "patcher/pending_heads.h"
 #include "patcher/write_run.h"
+#include "runtime/channel_files.h"
 #include "runtime/channel_table.h"
 
 namespace quillfader {
@@ -32,12 +33,13 @@ class ScriptBlanker : public FindHandler {
     ScriptBlanker(ChannelTable& channels, int channel, Text message, Written written,
                   std::size_t headWindow = PendingHeads::window)
         : channels_(channels),
+          files_(channels),
           channel_(channel),
           message_(std::move(message)),
           zeroesLengthWord_(zeroesLengthWord(message_)),
           written_(std::move(written)),
           heads_(headWindow),
-          extent_(channels_.extent(channel_)),
+          extent_(files_.extent(channel_)),
           size_(extent_.size) {}
 
     // Error 63, with nothing of its patch written, for a script whose patch
@@ -72,6 +74,7 @@ class ScriptBlanker : public FindHandler {
     void reportUpTo(std::size_t scripts);
 
     ChannelTable& channels_;
+    ChannelFiles files_;
     int channel_;
     const Text message_;
     const bool zeroesLengthWord_;

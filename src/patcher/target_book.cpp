@@ -1,4 +1,5 @@
 #include "patcher/target_book.h"
+#include "runtime/channel_files.h"
 
 namespace quillfader {
 
@@ -10,8 +11,9 @@ void openTargetBook(ChannelTable& channels, const Text& name, Where where) {
 }
 
 void confirmTargetBook(ChannelTable& channels, const Text& name, std::uint64_t size, Where where) {
-    if (channels.identityOf(name, where) != channels.identity(blankChannel, where) ||
-        channels.extent(blankChannel, where).size != size)
+    ChannelFiles files(channels);
+    if (files.identityOf(name, where) != channels.identity(blankChannel, where) ||
+        files.extent(blankChannel, where).size != size)
         throw RunError(err::PathFileAccessError, where);
 }
 

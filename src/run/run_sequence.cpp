@@ -4,6 +4,7 @@
 #include "patcher/script_blanker.h"
 #include "patcher/tagged_script_scanner.h"
 #include "patcher/target_book.h"
+#include "runtime/channel_files.h"
 
 namespace quillfader {
 namespace {
@@ -42,7 +43,7 @@ std::int32_t patchTargetBook(ChannelTable& channels, RunEffects& effects,
     effects.bookOpened();
     // One run per book at a time: a second launch must not write its stale
     // copy of the bytes between nearby scripts over this run's patches.
-    channels.lock(blankChannel);
+    ChannelFiles(channels).lock(blankChannel);
     std::int32_t modified = 0;
     ScriptBlanker blanker(channels, blankChannel, command.Message, [&](std::size_t scripts) {
         const std::int32_t first = modified + 1;
@@ -53,7 +54,7 @@ std::int32_t patchTargetBook(ChannelTable& channels, RunEffects& effects,
     TaggedScriptScanner().scan(channels, scanChannel, blanking);
     // A deleted command file must always mean a finished patch on the disk,
     // in the file that has the name.
-    channels.sync(blankChannel);
+    ChannelFiles(channels).sync(blankChannel);
     confirmTargetBook(channels, command.NewName, blanker.bookSize());
     return modified;
 }

@@ -251,9 +251,8 @@ FileIdentity ChannelTable::identity(int number, Where where) const {
     return channel(number, where).identity;
 }
 
-FileStatus ChannelTable::status(int number, Where where) const {
-    const Channel& ch = channel(number, where);
-    return callFileSystem([&] { return fs_.handleStatus(ch.handle); }, where);
+FileHandle ChannelTable::handle(int number, bool byteMode, Where where) {
+    return (byteMode ? byteChannel(number, where) : channel(number, where)).handle;
 }
 
 LineReader& ChannelTable::lines(int number, Where where) {
@@ -262,73 +261,12 @@ LineReader& ChannelTable::lines(int number, Where where) {
     return *found.lines;
 }
 
-std::optional<FileIdentity> ChannelTable::identityOf(const Text& name, Where where) const {
-    auto status = fs_.status(canonicalPath(name, where).absolute);
-    if (!status) return std::nullopt;
-    return status->identity;
-}
-
 bool ChannelTable::atEndOfLines(int number, Where where) {
     return lines(number, where).atEnd(where);
 }
 
 Text ChannelTable::readLine(int number, Where where) {
     return lines(number, where).readLine(where);
-}
-
-void ChannelTable::sync(int number, Where where) {
-    Channel& ch = channel(number, where);
-    callFileSystem([&] { fs_.sync(ch.handle); }, where);
-}
-
-void ChannelTable::syncData(int number, Where where) {
-    Channel& ch = channel(number, where);
-    callFileSystem([&] { fs_.syncData(ch.handle); }, where);
-}
-
-FileExtent ChannelTable::extent(int number, Where where) {
-    Channel& ch = byteChannel(number, where);
-    return callFileSystem([&] { return fs_.extent(ch.handle); }, where);
-}
-
-std::uint64_t ChannelTable::size(int number, Where where) {
-    Channel& ch = byteChannel(number, where);
-    return callFileSystem([&] { return fs_.size(ch.handle); }, where);
-}
-
-void ChannelTable::reserve(int number, std::int64_t offset, std::int64_t size, Where where) {
-    Channel& ch = byteChannel(number, where);
-    callFileSystem(
-        [&] {
-            fs_.reserve(ch.handle, static_cast<std::uint64_t>(offset),
-                        static_cast<std::uint64_t>(size));
-        },
-        where);
-}
-
-void ChannelTable::lock(int number, Where where) {
-    Channel& ch = byteChannel(number, where);
-    callFileSystem([&] { fs_.lockExclusive(ch.handle); }, where);
-}
-
-void ChannelTable::remove(const Text& name, const std::optional<FileStatus>& asRead, Where where) {
-    CanonicalName canonical = canonicalPath(name, where);
-    const Text& path = canonical.absolute;
-    auto status = fs_.status(path);
-    if (!status || !status->regular) throw RunError(err::FileNotFound, where);
-    if (isPathOpen(canonical.path)) throw RunError(err::FileAlreadyOpen, where);
-    // A file without write permission stands for the read-only mark, which
-    // refuses the deletion even where the system would allow it.
-    if (!status->writable) throw RunError(err::PathFileAccessError, where);
-    // Another job's file in its place is not this run's to delete.
-    if (asRead && !status->sameVersion(*asRead)) throw RunError(err::PathFileAccessError, where);
-    try {
-        fs_.remove(path);
-    } catch (const FsFailure& failure) {
-        throw RunError(
-            failure.fault == FsFault::AccessDenied ? err::PathFileAccessError : err::FileNotFound,
-            failure.systemCode, where);
-    }
 }
 
 }  // namespace quillfader

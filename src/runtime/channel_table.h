@@ -1,5 +1,6 @@
 // The table of open files by channel number 1 to 255, the byte-mode
-// operations on them and the reading of lines. A byte-mode channel keeps no
+// operations on them and the reading of lines; what the run asks of those
+// files besides their bytes is ChannelFiles'. A byte-mode channel keeps no
 // copy of file data: every transfer goes to the file system at once, so two
 // channels on one file see each other's writes. A line-reading channel reads
 // ahead (LineReader).
@@ -61,33 +62,11 @@ class ChannelTable {
     bool atEndOfLines(int number, Where where = Where::current());
     // The file the channel holds, whatever name it was opened by.
     FileIdentity identity(int number, Where where = Where::current()) const;
-    // That file as it is now.
-    FileStatus status(int number, Where where = Where::current()) const;
-    // The file a name leads to now; nothing when it leads to none.
-    std::optional<FileIdentity> identityOf(const Text& name, Where where = Where::current()) const;
-    // Forces the channel's written bytes onto the disk.
-    void sync(int number, Where where = Where::current());
-    // Forces them onto the disk with no more metadata than reading them needs.
-    void syncData(int number, Where where = Where::current());
-    FileExtent extent(int number, Where where = Where::current());
-    std::uint64_t size(int number, Where where = Where::current());
-    // Room on the disk for the bytes from the 0-based offset; error 61 when
-    // there is none.
-    void reserve(int number, std::int64_t offset, std::int64_t size,
-                 Where where = Where::current());
-    // The furthest end of file that a write may reach; the largest value
-    // when there is no limit.
-    std::uint64_t fileSizeLimit() const { return fs_.fileSizeLimit().value_or(UINT64_MAX); }
-    // Keeps every other run off the file while the channel is open; error 70
-    // when another run holds it.
-    void lock(int number, Where where = Where::current());
-
-    // Deletes a file that no channel holds: 53 when there is no such regular
-    // file, 55 while a channel holds it, 75 when it is read-only or the
-    // deletion is denied. With `asRead`, only that file unchanged: 75 when
-    // the name leads to another, or the file has changed since.
-    void remove(const Text& name, const std::optional<FileStatus>& asRead = {},
-                Where where = Where::current());
+    // The handle of the open channel under a number, for the calls on its
+    // file that ChannelFiles makes; error 52 when there is none, 54 when it
+    // is not in byte mode and `byteMode` is asked.
+    FileHandle handle(int number, bool byteMode, Where where = Where::current());
+    FileSystem& fileSystem() const { return fs_; }
 
   private:
     struct Channel;

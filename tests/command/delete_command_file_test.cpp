@@ -6,6 +6,7 @@
 #endif
 #include "helpers/test_helpers.h"
 #include "platform/faulty_file_system.h"
+#include "runtime/channel_files.h"
 
 namespace quillfader {
 namespace {
@@ -34,7 +35,7 @@ TEST_F(DeleteCommandFile, DeletesTheFile) {
 TEST_F(DeleteCommandFile, OnlyTheFileReadIsDeleted) {
     auto asRead = [&] {
         table.open(1, Text(commandFileName), ChannelMode::LineReading);
-        FileStatus status = table.status(1);
+        FileStatus status = ChannelFiles(table).status(1);
         table.close(1);
         return status;
     };
