@@ -66,11 +66,22 @@ void ScriptBlanker::reserveSpace(const FileExtent& book) {
     if (from < run_.end()) files_.reserve(channel_, from, run_.end() - from);
 }
 
+// The heads less than a page apart are kept as one stretch, with the bytes
+// between; a stretch that an empty window cannot hold goes head by head.
 void ScriptBlanker::keepHeads(const BookBytes& book) {
-    for (const WriteRun::Script& s : run_.scripts()) {
-        if (heads_.keep(s.start, s.headEnd, book)) continue;
+    const auto scripts = run_.scripts();
+    auto keep = [&](std::int64_t from, std::int64_t to) {
+        if (heads_.keep(from, to, book)) return true;
         writeHeads();
-        heads_.keep(s.start, s.headEnd, book);
+        return heads_.keep(from, to, book);
+    };
+    for (std::size_t first = 0, next = 0; first < scripts.size(); first = next) {
+        std::int64_t to = scripts[first].headEnd;
+        for (next = first + 1;
+             next < scripts.size() && scripts[next].start - to <= PendingHeads::largestGap; ++next)
+            to = std::max(to, scripts[next].headEnd);
+        if (keep(scripts[first].start, to)) continue;
+        for (std::size_t s = first; s < next; ++s) keep(scripts[s].start, scripts[s].headEnd);
     }
 }
 

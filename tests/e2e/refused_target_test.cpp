@@ -121,6 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const auto& info) { return std::to_string(info.index); });
 
+// Whether the process sleeps in an open.
+bool waitsInOpen(pid_t process) {
+    std::ifstream call("/proc/" + std::to_string(process) + "/syscall");
+    long number = -1;
+    call >> number;
+    return number == SYS_openat && testing::processState(process) == 'S';
+}
+
 // A writer waiting in its open of the FIFO named as the book still waits
 // after the check and the run.
 TEST(RefusedFifo, LeavesAWaitingWriterWaiting) {
@@ -134,18 +142,13 @@ TEST(RefusedFifo, LeavesAWaitingWriterWaiting) {
         int fd = ::open(target.c_str(), O_WRONLY);
         ::_exit(fd >= 0 ? 0 : 1);
     }
-    auto waitsInOpen = [&] {
-        std::ifstream call("/proc/" + std::to_string(writer) + "/syscall");
-        long number = -1;
-        call >> number;
-        return number == SYS_openat && testing::processState(writer) == 'S';
-    };
-    const bool waited = testing::waitUntil(waitsInOpen, std::chrono::seconds(20));
+    const bool waited =
+        testing::waitUntil([&] { return waitsInOpen(writer); }, std::chrono::seconds(20));
 
     const std::string checked = checkProblem(dir);
-    const bool waitsAfterCheck = waited && waitsInOpen();
+    const bool waitsAfterCheck = waited && waitsInOpen(writer);
     auto result = testing::runProgram(dir);
-    const bool stillWaits = waitsInOpen();
+    const bool stillWaits = waitsInOpen(writer);
     ::kill(writer, SIGKILL);
     ::waitpid(writer, nullptr, 0);
     ASSERT_TRUE(waited) << "the writer never came to wait in its open";
@@ -179,6 +182,10 @@ TEST(RefusedFifo, SwappedInUnderTheNameNeverLetsTheWriterGo) {
         ::_exit(fd >= 0 ? 0 : 1);
     }
     auto released = [&] { return ::waitpid(writer, nullptr, WNOHANG) == writer; };
+    // Swapped only once the writer waits on the FIFO, not on the name.
+    const bool waiting =
+        testing::waitUntil([&] { return waitsInOpen(writer); }, std::chrono::seconds(20));
+    ASSERT_TRUE(waiting) << "the writer never came to wait in its open";
     pid_t swapper = ::fork();
     ASSERT_GE(swapper, 0);
     if (swapper == 0) {
