@@ -210,6 +210,20 @@ TEST(ScriptBlanker, AFullWindowOfHeadsGoesOutBeforeTheNextOne) {
     EXPECT_EQ(blanking.written(), blanking.held());
 }
 
+// Heads too close to part, in a window too small for both with the bytes
+// between: they go out one window each.
+TEST(ScriptBlanker, AStretchOfHeadsTheWindowCannotHoldGoesHeadByHead) {
+    Blanking blanking(10000, "", 30);
+    std::vector<std::size_t> writesAtSync;
+    blanking.fs.onSync = [&] { writesAtSync.push_back(blanking.fs.writeLog.size()); };
+    blanking.blank(100, 20);
+    blanking.blank(122, 10);
+    blanking.writeQueued();
+    EXPECT_EQ(blanking.fs.writeLog, (std::vector<Transfer>{{98, 34}, {98, 12}, {120, 12}}));
+    EXPECT_EQ(writesAtSync, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(blanking.written(), blanking.held());
+}
+
 // A book cut short between the texts and the heads, here to 105 bytes,
 // gets no head: the heads would grow it back.
 TEST(ScriptBlanker, BookCutBeforeItsHeadsIsNotGrownBack) {
