@@ -36,7 +36,7 @@ constexpr const char* usage =
     "on an 80x25 pseudo-terminal), with the floor (handed the ranges to zero, the\n"
     "writes and syncs quillfader made and its standard output, it does only those\n"
     "reads, writes and syncs, and writes that output; and once more writing each\n"
-    "run of writes in one call and the heads behind a data sync), with a C program\n"
+    "batch of writes in one call and the heads behind a data sync), with a C program\n"
     "that searches, and with a Python peer; times the floor's reads alone; checks\n"
     "that all leave the same bytes and that the floor makes as many write calls on\n"
     "the book as quillfader makes, and one for each 64 KiB of its output, and prints\n"

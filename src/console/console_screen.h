@@ -38,7 +38,7 @@ class ConsoleScreen {
     void writeCountLine(std::int32_t count, std::string_view between, const Text& last);
     // moveCursor(row, column) and writeCountLine for each count from `first`
     // to `last`, which is not in front of it: the progress lines of the
-    // scripts that one run of writes leaves whole.
+    // scripts that one batch of writes leaves whole.
     void writeCountLines(int row, int column, std::int32_t first, std::int32_t last,
                          std::string_view between, const Text& tail,
                          Where where = Where::current());

@@ -8,7 +8,7 @@ namespace quillfader {
 namespace {
 
 // The run's steps on the screen. Once the blanker has made every queued
-// run of writes, each script found has its text blanked in the book, still
+// batch of writes, each script found has its text blanked in the book, still
 // tagged unless its head has gone out since, and the rest is untouched: a
 // safe point, where a recorded signal may end the run, and a run again
 // finds and counts every script still tagged. The safe point keeps the count

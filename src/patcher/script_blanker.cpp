@@ -8,17 +8,18 @@ ScriptPatch ScriptBlanker::blank(std::int64_t marker, int length, const BookByte
     std::size_t script = found_++;
     ScriptPatch patch = blankingOf(marker, length, message_, zeroesLengthWord_);
     if (patch.end() > patch.fillStart) {
-        if (!run_.empty() && (!run_.canTake(patch.fillStart, book) || patch.end() > channelReach))
+        if (!batch_.empty() &&
+            (!batch_.canTake(patch.fillStart, book) || patch.end() > channelReach))
             flush(script, book);
         if (patch.end() > channelReach) throw RunError(err::BadRecordNumber);
-        run_.add(script, patch, book);
+        batch_.add(script, patch, book);
     }
-    reportUpTo(run_.empty() ? found_ : run_.firstScript());
+    reportUpTo(batch_.empty() ? found_ : batch_.firstScript());
     return patch;
 }
 
 void ScriptBlanker::writeQueued(const BookBytes& book) {
-    if (!run_.empty()) flush(found_, book);
+    if (!batch_.empty()) flush(found_, book);
     reportUpTo(found_);
 }
 
@@ -26,27 +27,27 @@ void ScriptBlanker::scanEnded() {
     writeHeads();
 }
 
-// The scripts in front of `complete` have no writes after this run.
+// The scripts in front of `complete` have no writes after this batch.
 void ScriptBlanker::flush(std::size_t complete, const BookBytes& book) {
     std::size_t whole = 0;
     try {
         const FileExtent& extent = bookExtent(book);
-        // A book cut short under the run would be grown back by the run's
+        // A book cut short under the run would be grown back by the batch's
         // bytes, the old ones between scripts among them, and by holes.
-        if (extent.size < std::min(size_, static_cast<std::uint64_t>(run_.end())))
+        if (extent.size < std::min(size_, static_cast<std::uint64_t>(batch_.end())))
             throw RunError(err::PathFileAccessError);
         if (!sizeLimit_) sizeLimit_ = files_.fileSizeLimit();
-        if (static_cast<std::uint64_t>(run_.end()) > *sizeLimit_) throw RunError(err::DiskFull);
+        if (static_cast<std::uint64_t>(batch_.end()) > *sizeLimit_) throw RunError(err::DiskFull);
         reserveSpace(extent);
-        run_.write(channels_, channel_, book, whole);
+        batch_.write(channels_, channel_, book, whole);
     } catch (const RunError&) {
-        reportUpTo(whole < run_.scripts().size() ? run_.scripts()[whole].number : complete);
+        reportUpTo(whole < batch_.scripts().size() ? batch_.scripts()[whole].number : complete);
         throw;
     }
     keepHeads(book);
-    size_ = std::max(size_, static_cast<std::uint64_t>(run_.end()));
+    size_ = std::max(size_, static_cast<std::uint64_t>(batch_.end()));
     extent_.size = std::max(extent_.size, size_);
-    run_.clear();
+    batch_.clear();
     reportUpTo(complete);
 }
 
@@ -62,14 +63,14 @@ const FileExtent& ScriptBlanker::bookExtent(const BookBytes& book) {
 
 void ScriptBlanker::reserveSpace(const FileExtent& book) {
     auto fileEnd = static_cast<std::int64_t>(book.size);
-    std::int64_t from = book.mayHaveHoles ? run_.start() : std::max(run_.start(), fileEnd);
-    if (from < run_.end()) files_.reserve(channel_, from, run_.end() - from);
+    std::int64_t from = book.mayHaveHoles ? batch_.start() : std::max(batch_.start(), fileEnd);
+    if (from < batch_.end()) files_.reserve(channel_, from, batch_.end() - from);
 }
 
 // The heads less than a page apart are kept as one stretch, with the bytes
 // between; a stretch that an empty window cannot hold goes head by head.
 void ScriptBlanker::keepHeads(const BookBytes& book) {
-    const auto scripts = run_.scripts();
+    const auto scripts = batch_.scripts();
     auto keep = [&](std::int64_t from, std::int64_t to) {
         if (heads_.keep(from, to, book)) return true;
         writeHeads();

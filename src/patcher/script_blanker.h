@@ -1,6 +1,6 @@
 // Overwrites the tagged scripts that the scan finds with zero bytes, and
 // stamps the message at the start of each when there is one. The patches of
-// nearby scripts go out together, text before tag: a run of writes leaves
+// nearby scripts go out together, text before tag: a batch of writes leaves
 // each script's head as it was, the book's data is synced, and only then do
 // the heads go out, each time the heads kept fill their window and once the
 // scan has ended. A script is reported once its text is in the book.
@@ -15,7 +15,7 @@
 
 #include "patcher/find_handler.h"
 #include "patcher/pending_heads.h"
-#include "patcher/write_run.h"
+#include "patcher/write_batch.h"
 #include "runtime/channel_files.h"
 #include "runtime/channel_table.h"
 
@@ -24,7 +24,7 @@ namespace quillfader {
 class ScriptBlanker : public FindHandler {
   public:
     // Called with the number of scripts whose texts are newly in the book,
-    // in book order as the runs of writes are made, each script once. When
+    // in book order as the batches of writes are made, each script once. When
     // a write fails, the scripts whose texts it put in the book in full are
     // still reported, and no other.
     using Written = std::function<void(std::size_t scripts)>;
@@ -53,19 +53,19 @@ class ScriptBlanker : public FindHandler {
     std::uint64_t bookSize() const { return size_; }
 
   private:
-    // Makes the queued run of writes. Before its first byte: error 75 when
-    // the book no longer reaches as far as the run knew it, 61 when the run
+    // Makes the queued batch of writes. Before its first byte: error 75 when
+    // the book no longer reaches as far as the run knew it, 61 when the batch
     // would end past the file-size limit.
     void flush(std::size_t complete, const BookBytes& book);
     // The book's extent: its size asked of the system once for each piece
-    // the scan reads, before the first run of writes from that piece.
+    // the scan reads, before the first batch of writes from that piece.
     // Whether it may have holes is known from the start: only another
     // process could make one, and a write into it on a full disk fails as
     // any other write does.
     const FileExtent& bookExtent(const BookBytes& book);
-    // Disk space for the run's holes and for what it adds past the end.
+    // Disk space for the batch's holes and for what it adds past the end.
     void reserveSpace(const FileExtent& book);
-    // Keeps the heads of the run just written, making room by writing those
+    // Keeps the heads of the batch just written, making room by writing those
     // kept so far.
     void keepHeads(const BookBytes& book);
     // The texts so far onto the disk, then their heads: error 75, writing no
@@ -79,7 +79,7 @@ class ScriptBlanker : public FindHandler {
     const Text message_;
     const bool zeroesLengthWord_;
     Written written_;
-    WriteRun run_;
+    WriteBatch batch_;
     PendingHeads heads_;
     FileExtent extent_;
     std::uint64_t size_;

@@ -355,7 +355,7 @@ TEST(StreamOutput, HeldBackUntilAKeyWaitOrAReportAndSentInLargeWrites) {
     screen.openConsole();
     showTitleScreen(screen);
     std::string lines = "Shareware Quillfader - V1.3\r\nWorking.....\r\n";
-    // In runs of one to seven lines, as the runs of writes leave them.
+    // In runs of one to seven lines, as the batches of writes leave them.
     for (int i = 1; i <= 10000;) {
         const int last = std::min(10000, i + i % 7);
         showProgressLines(screen, i, last, numberText(10000));

@@ -158,7 +158,7 @@ class SignalTest : public ProcessTest {
 };
 
 TEST_F(SignalTest, ASignalTakesEffectOnceTheTextsInTheBookAreBlanked) {
-    // Stamped scripts, the first two near enough to share a run of writes;
+    // Stamped scripts, the first two near enough to share a batch of writes;
     // the third lies in a later piece of the book. The run ends before its
     // heads go out: the first two keep their markers over blanked texts.
     testing::Bytes book = testing::taggedBook(200000, {{98, 500}, {1000, 500}, {150000, 500}});

@@ -49,7 +49,7 @@ TEST(SizeLimit, APatchEndingAtTheLimitIsMade) {
 }
 
 // The limit is asked at the first write; lowered after it, into the book's
-// third piece, it cuts a later run of writes there.
+// third piece, it cuts a later batch of writes there.
 TEST(SizeLimit, ALimitLoweredUnderTheRunLeavesEveryScriptTagged) {
     constexpr int scripts = 2000;
     testing::TempDir dir;

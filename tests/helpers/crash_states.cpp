@@ -233,7 +233,7 @@ std::vector<CrashBook> crashBooks() {
             books.push_back({name + "_" + m.name, m.text, std::move(make)});
         };
         // A head at each offset around the edge, with a neighbour that
-        // shares its run of writes.
+        // shares its batch of writes.
         for (Edge edge : {Edge{"page", 4096}, Edge{"sector", 512}})
             for (int d = -12; d <= 2; ++d)
                 add(std::string(edge.name) + "_edge_" + (d < 0 ? "minus" : "plus") +

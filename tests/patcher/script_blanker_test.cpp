@@ -29,7 +29,7 @@ class Blanking {
         patch.applyTo(book_, 0);
         return patch;
     }
-    // The scan's end: the runs of writes, then the heads.
+    // The scan's end: the batches of writes, then the heads.
     void writeQueued() {
         writeRuns();
         blanker_->scanEnded();
@@ -195,7 +195,7 @@ TEST(ScriptBlanker, BookCutShortIsNotGrownBack) {
     EXPECT_EQ(blanking.written(), Bytes(50, 'b'));
 }
 
-// A window that holds one head at a time: each run of writes waits for the
+// A window that holds one head at a time: each batch of writes waits for the
 // heads before it, and every head goes out after the sync of its text.
 TEST(ScriptBlanker, AFullWindowOfHeadsGoesOutBeforeTheNextOne) {
     Blanking blanking(20000, "", 40);

@@ -1,4 +1,4 @@
-#include "patcher/write_run.h"
+#include "patcher/write_batch.h"
 
 #include <algorithm>
 #include <cassert>
@@ -13,7 +13,7 @@ namespace {
 // reverse order, so every byte comes back as it was.
 class HeadsAsFound {
   public:
-    HeadsAsFound(std::vector<WriteRun::Script>& scripts, const BookBytes& book)
+    HeadsAsFound(std::vector<WriteBatch::Script>& scripts, const BookBytes& book)
         : scripts_(scripts), book_(book) {
         for (auto& s : scripts_) exchange(s);
     }
@@ -24,21 +24,21 @@ class HeadsAsFound {
     HeadsAsFound& operator=(const HeadsAsFound&) = delete;
 
   private:
-    void exchange(WriteRun::Script& s) {
+    void exchange(WriteBatch::Script& s) {
         auto held = book_.span(s.start, s.headEnd);
         std::swap_ranges(held.begin(), held.end(), s.head.begin());
     }
-    std::vector<WriteRun::Script>& scripts_;
+    std::vector<WriteBatch::Script>& scripts_;
     const BookBytes& book_;
 };
 
 }  // namespace
 
-bool WriteRun::canTake(std::int64_t offset, const BookBytes& book) const {
+bool WriteBatch::canTake(std::int64_t offset, const BookBytes& book) const {
     return offset >= end() && offset - end() <= largestGap && book.holds(end(), offset);
 }
 
-void WriteRun::add(std::size_t script, const ScriptPatch& patch, const BookBytes& book) {
+void WriteBatch::add(std::size_t script, const ScriptPatch& patch, const BookBytes& book) {
     if (scripts_.empty()) start_ = patch.fillStart;
     end_ = patch.end();
     last_ = patch;
@@ -51,7 +51,7 @@ void WriteRun::add(std::size_t script, const ScriptPatch& patch, const BookBytes
     scripts_.push_back(s);
 }
 
-std::span<const std::uint8_t> WriteRun::bytesOf(const BookBytes& book) {
+std::span<const std::uint8_t> WriteBatch::bytesOf(const BookBytes& book) {
     if (book.holds(start_, end_)) return book.span(start_, end_);
     assert(start_ >= book.offset);
     scratch_.assign(static_cast<std::size_t>(end_ - start_), 0);
@@ -66,8 +66,8 @@ std::span<const std::uint8_t> WriteRun::bytesOf(const BookBytes& book) {
     return scratch_;
 }
 
-void WriteRun::write(ChannelTable& channels, int channel, const BookBytes& book,
-                     std::size_t& whole) {
+void WriteBatch::write(ChannelTable& channels, int channel, const BookBytes& book,
+                       std::size_t& whole) {
     HeadsAsFound asFound(scripts_, book);
     std::size_t done = 0;
     try {
