@@ -22,6 +22,7 @@
 #include "helpers/test_helpers.h"
 #include "helpers/test_seed.h"
 #include "patcher/patch_run.h"
+#include "tmux_session.h"
 #include "tools/book_maker.h"
 
 namespace quillfader {
@@ -107,6 +108,30 @@ TEST(SignalDuringTheRun, SignalsIgnoredAtTheStartStayIgnored) {
     testing::ChildEnd end = child->waitFor(std::chrono::seconds(20));
     ::close(ends[1]);
     EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGTERM);
+}
+
+// Valgrind keeps a real-time signal for itself and refuses its handler: a
+// signal that none of the run's promises rests on, so the run starts and
+// goes to its end, and memcheck finds nothing.
+TEST(SignalSetUp, ARefusedHandlerOfASignalNoPromiseNeedsLetsTheRunStart) {
+    if (testing::sanitizedBuild) GTEST_SKIP() << "valgrind cannot run a sanitized program";
+    std::string valgrind = testing::shellOutput("command -v valgrind");  // absolute, for execv
+    while (!valgrind.empty() && valgrind.back() == '\n') valgrind.pop_back();
+    if (valgrind.empty()) GTEST_SKIP() << "SKIPPED: valgrind is not installed";
+    testing::TempDir dir;
+    tools::writeBook(dir.file("tagged.tbk"), {200000, 20, 100, 400, 3});
+    dir.write("!!!!!!!!.!!C",
+              "[Quillfader]\r\nOldName=a.tbk\r\nNewName=tagged.tbk\r\nTaggedObjs=20\r\n");
+    testing::StartedProgram child(
+        {valgrind, "-q", "--error-exitcode=99", "--log-file=.valgrind", QUILLFADER_PATH},
+        {.folder = dir.path(), .output = ".stdout"});
+    testing::ChildEnd end = child.waitFor(std::chrono::seconds(60));
+    ASSERT_FALSE(end.killed);
+    Bytes out = dir.read(".stdout"), log = dir.read(".valgrind");
+    EXPECT_EQ(testing::shellStatus(end.status), 0) << std::string(log.begin(), log.end());
+    EXPECT_TRUE(std::string(out.begin(), out.end()).ends_with(" 20  /  20\r\n"))
+        << std::string(out.begin(), out.end());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "!!!!!!!!.!!C"));
 }
 
 TEST(SignalDuringTheRun, EveryScriptIsWholeBlankedOrUntouched) {

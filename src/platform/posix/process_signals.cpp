@@ -9,6 +9,12 @@
 // Once one is to end the process, a timer ticks until it has ended: each tick
 // interrupts whatever call waits, so that output held up by a full pipe or a
 // stopped terminal gives way, even a write that began just after the signal.
+//
+// Only the handlers that the run's promises rest on must be in place for it
+// to start: the ending signals a user or the system sends, the stops and the
+// continue, and the ignored SIGPIPE and SIGXFSZ. The others are caught where
+// the system lets them be (valgrind keeps a real-time signal for itself), and
+// keep their default action where it does not.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -40,9 +46,11 @@ struct HandedTerminal {
 };
 HandedTerminal handed;
 
-// Signals sent from outside whose default action ends the process.
-constexpr int recordedSignals[] = {
-    SIGHUP,    SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+// Signals sent from outside whose default action ends the process: those
+// that a user or the system sends to end it, and the rest.
+constexpr int endingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+constexpr int otherRecordedSignals[] = {
+    SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
 #ifdef SIGPOLL
     SIGPOLL,
 #endif
@@ -169,12 +177,19 @@ bool catchUnlessIgnored(int signal, void (*handler)(int)) {
     return found.sa_handler != SIG_IGN || ::sigaction(signal, &found, nullptr) == 0;
 }
 
-bool catchEveryEndingSignal() {
+// The handlers the run's promises need; false when one was refused.
+bool catchNeededSignals() {
     bool caught = install(SIGPIPE, SIG_IGN) && install(SIGXFSZ, SIG_IGN);
-    for (int s : recordedSignals) caught = caught && catchUnlessIgnored(s, record);
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) caught = caught && catchUnlessIgnored(s, record);
+    for (int s : endingSignals) caught = caught && catchUnlessIgnored(s, record);
     for (int s : stopSignals) caught = caught && catchUnlessIgnored(s, stop);
     return caught && install(SIGCONT, takeTerminalAgain);
+}
+
+// Each as the system lets it: a refused one keeps its default action.
+void catchOtherSignals() {
+    for (int s : otherRecordedSignals) [[maybe_unused]] bool caught = catchUnlessIgnored(s, record);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        [[maybe_unused]] bool caught = catchUnlessIgnored(s, record);
 }
 
 class PosixSignals : public ProcessSignals {
@@ -188,7 +203,11 @@ class PosixSignals : public ProcessSignals {
         wakeRead = ends[0];
         wakeWrite = ends[1];
         bool caught = false;
-        if (!withSignalsBlocked([&] { caught = catchEveryEndingSignal(); }) || !caught)
+        if (!withSignalsBlocked([&] {
+                caught = catchNeededSignals();
+                catchOtherSignals();
+            }) ||
+            !caught)
             failSetUp(SignalSetUp::Refused);
     }
 
@@ -206,17 +225,15 @@ class PosixSignals : public ProcessSignals {
 
 namespace posix {
 
-bool catchTerminalSignals() {
+void catchTerminalSignals() {
     // Only a terminal needs putting back after a fault; without one the
-    // faults keep their own handling (a sanitizer's report, say).
-    bool caught = false;
-    bool masked = withSignalsBlocked([&] {
-        caught = install(SIGWINCH, requestRedraw, SA_RESTART);
-        for (int s : faultSignals) caught = caught && catchUnlessIgnored(s, endAtOnce);
+    // faults keep their own handling (a sanitizer's report, say). Neither
+    // these nor a change of size is a promise of the run: a refused one
+    // keeps its default action.
+    withSignalsBlocked([] {
+        [[maybe_unused]] bool caught = install(SIGWINCH, requestRedraw, SA_RESTART);
+        for (int s : faultSignals) [[maybe_unused]] bool kept = catchUnlessIgnored(s, endAtOnce);
     });
-    if (masked && caught) return true;
-    failSetUp(SignalSetUp::Refused);
-    return false;
 }
 
 void handTerminalToSignals(int fd, const termios& modeAtStart, const termios& modeInUse) {

@@ -113,7 +113,7 @@ std::unique_ptr<ByteTerminal> openByteTerminal() {
     if (!fd) return nullptr;
     termios original{};
     if (::tcgetattr(fd.get(), &original) != 0) return nullptr;
-    if (!posix::catchTerminalSignals()) return nullptr;
+    posix::catchTerminalSignals();
     return std::make_unique<PosixTerminal>(std::move(fd), original);
 }
 
