@@ -18,7 +18,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +35,11 @@ volatile sig_atomic_t pendingSignal = 0;
 SignalSetUp setUpResult = SignalSetUp::Done;
 volatile sig_atomic_t redrawRequested = 0;
 int wakeRead = -1, wakeWrite = -1;
+// The ticks' timer, made at set-up; false when the system gave none.
+timer_t ticker{};
+bool haveTicker = false;
+// Ticks by alarm, a second apart, where the timer could not be armed.
+volatile sig_atomic_t ticksByAlarm = 0;
 
 // The terminal as the handlers see it; written with every signal blocked.
 struct HandedTerminal {
@@ -65,7 +70,7 @@ constexpr int otherRecordedSignals[] = {
 constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 constexpr int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 // How often a call that waits is interrupted once the process is to end.
-constexpr suseconds_t tickMicroseconds = 10000;
+constexpr long tickNanoseconds = 10'000'000;
 
 void wake() {
     if (wakeWrite >= 0) [[maybe_unused]]
@@ -110,16 +115,29 @@ void raiseUnhandled(int signal) {
     ::raise(signal);
 }
 
-// Only interrupts the call that waits.
-void tick(int) {}
+// Only interrupts the call that waits; the alarm's ticks are set again.
+void tick(int) {
+    if (ticksByAlarm) ::alarm(1);
+}
+
+// From a handler: timer_settime is async-signal-safe (setitimer is not on
+// that list), and alarm is too. The timer fails only for a timer or time not
+// valid, which set-up rules out; should it fail all the same, the ticks come
+// by alarm, slower.
+void startTicking() {
+    constexpr itimerspec ticking{{0, tickNanoseconds}, {0, tickNanoseconds}};
+    if (haveTicker && ::timer_settime(ticker, 0, &ticking, nullptr) == 0) return;
+    ticksByAlarm = 1;
+    ::alarm(1);
+}
 
 void record(int signal) {
     int saved = errno;
     if (pendingSignal == 0) {
         pendingSignal = signal;
-        [[maybe_unused]] bool ticks = install(SIGALRM, tick);  // a handler has no one to tell
-        constexpr itimerval ticking{{0, tickMicroseconds}, {0, tickMicroseconds}};
-        ::setitimer(ITIMER_REAL, &ticking, nullptr);
+        // The ticks are SIGALRM, which would end the process unhandled: no
+        // ticks without their handler.
+        if (install(SIGALRM, tick)) startTicking();
     }
     wake();
     errno = saved;
@@ -185,6 +203,15 @@ bool catchNeededSignals() {
     return caught && install(SIGCONT, takeTerminalAgain);
 }
 
+// The ticks' timer, with SIGALRM; where the system gives none, the alarm
+// ticks instead.
+void makeTicker() {
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGALRM;
+    haveTicker = ::timer_create(CLOCK_MONOTONIC, &event, &ticker) == 0;
+}
+
 // Each as the system lets it: a refused one keeps its default action.
 void catchOtherSignals() {
     for (int s : otherRecordedSignals) [[maybe_unused]] bool caught = catchUnlessIgnored(s, record);
@@ -202,6 +229,7 @@ class PosixSignals : public ProcessSignals {
         }
         wakeRead = ends[0];
         wakeWrite = ends[1];
+        makeTicker();
         bool caught = false;
         if (!withSignalsBlocked([&] {
                 caught = catchNeededSignals();
