@@ -4,6 +4,8 @@
 // other.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ptrace.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include "helpers/run_moments.h"
 #include "helpers/script_states.h"
 #include "helpers/started_program.h"
+#include "helpers/stop_after_read.h"
 #include "helpers/test_helpers.h"
 #include "helpers/test_seed.h"
 #include "patcher/patch_run.h"
@@ -218,6 +221,94 @@ TEST(SignalDuringTheRun, EveryScriptIsWholeBlankedOrUntouched) {
         }
     }
     EXPECT_GT(cutShort, 0);  // some signals came while the book was being patched
+}
+
+// A fault signal that another process sends is an ending signal like the
+// others: the run goes on to its next safe point, its held-back lines go
+// out, and it ends by that signal. A real fault ends it at once, with
+// nothing more written. Each is sent while the run is held right after its
+// second read of the book, between two safe points.
+enum class How { Kill, Queue, JumpToZero };
+
+// To the child held by ptrace: a signal sent, or its next instruction moved
+// to address 0, which faults as soon as it goes on.
+bool send(How how, pid_t pid, int signal) {
+    switch (how) {
+        case How::Kill:
+            return ::kill(pid, signal) == 0;
+        case How::Queue:
+            return ::sigqueue(pid, signal, sigval{}) == 0;
+        case How::JumpToZero:
+            break;
+    }
+#if defined(__x86_64__)
+    user_regs_struct registers{};
+    if (::ptrace(PTRACE_GETREGS, pid, nullptr, &registers) != 0) return false;
+    registers.rip = 0;
+    return ::ptrace(PTRACE_SETREGS, pid, nullptr, &registers) == 0;
+#else
+    return false;
+#endif
+}
+
+TEST(SignalDuringTheRun, AFaultSignalFromOutsideWaitsForTheSafePoint) {
+    struct Case {
+        const char* what;
+        int signal;
+        How how;
+    };
+    const Case cases[] = {
+        {"kill -SEGV", SIGSEGV, How::Kill},
+        {"kill -BUS", SIGBUS, How::Kill},
+        {"sigqueue ABRT", SIGABRT, How::Queue},
+        {"sigqueue TRAP", SIGTRAP, How::Queue},
+#if defined(__x86_64__)
+        {"a jump to address 0", SIGSEGV, How::JumpToZero},
+#endif
+    };
+    testing::TempDir dir;
+    constexpr int scripts = 300;
+    tools::writeBook(dir.file("original"), {1 << 20, scripts, 40, 400, 17});
+    const Bytes original = dir.read("original");
+    const testing::PatchResult reference =
+        testing::patchBook(original, "Gone", testing::How::Literal);
+    const std::string command =
+        "[Quillfader]\r\nOldName=a.tbk\r\nNewName=tagged.tbk\r\nTaggedObjs=" +
+        std::to_string(scripts) + "\r\nMessage=Gone\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A sanitizer reports the fault and exits with a status of its own.
+        if (c.how == How::JumpToZero && testing::sanitizedBuild) continue;
+        dir.write("!!!!!!!!.!!C", command);
+        dir.write("tagged.tbk", original);
+        testing::StartedProgram child({QUILLFADER_PATH},
+                                      {.folder = dir.path(), .output = ".stdout", .traced = true});
+        const pid_t pid = child.pid();
+        bool sent = false;
+        ASSERT_TRUE(testing::stopAfterRead(
+            pid, 2, [&] { sent = send(c.how, pid, c.signal); }, runLimit));
+        testing::ChildEnd end = child.waitFor(runLimit);
+        ASSERT_TRUE(sent);
+        ASSERT_FALSE(end.killed);
+        EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == c.signal) << end.status;
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / "!!!!!!!!.!!C"));
+
+        const Bytes after = dir.read("tagged.tbk");
+        const testing::ScriptStates states =
+            testing::scriptStates(original, reference, "Gone", after);
+        EXPECT_TRUE(after == states.expected && states.inOrder);
+        const Bytes out = dir.read(".stdout");
+        const std::string shown(out.begin(), out.end());
+        if (c.how == How::JumpToZero) {
+            EXPECT_EQ(shown, "") << "the held-back lines went out after a real fault";
+            continue;
+        }
+        std::string lines = "Shareware Quillfader - V1.3\r\nWorking.....\r\n";
+        for (std::size_t k = 1; k <= states.whole + states.blanked; ++k)
+            lines += " " + std::to_string(k) + "  /  " + std::to_string(scripts) + "\r\n";
+        EXPECT_EQ(shown, lines);
+        EXPECT_GT(states.blanked, 0u) << "the run went no further than the read";
+    }
 }
 
 }  // namespace

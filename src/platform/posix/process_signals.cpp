@@ -1,14 +1,15 @@
 // Every signal whose default action ends the process is caught. Those sent
-// from outside are recorded and left to the run's safe points; the faults of
-// the program itself cannot wait and end it at once. Either way the terminal
-// is put back first. Stop signals put it back before the process stops, and
-// a continue takes it again and asks for the screen to be drawn whole, as a
-// change of the terminal's size does. Terminating signals are caught without
-// SA_RESTART, and every signal that the run must see wakes the waits through
-// a pipe, so that a wait that began just after the signal came still ends.
-// Once one is to end the process, a timer ticks until it has ended: each tick
-// interrupts whatever call waits, so that output held up by a full pipe or a
-// stopped terminal gives way, even a write that began just after the signal.
+// from outside are recorded and left to the run's safe points, a fault signal
+// sent by another process among them; the program's own faults cannot wait
+// and end it at once. Either way the terminal is put back first. Stop signals
+// put it back before the process stops, and a continue takes it again and
+// asks for the screen to be drawn whole, as a change of the terminal's size
+// does. Terminating signals are caught without SA_RESTART, and every signal
+// that the run must see wakes the waits through a pipe, so that a wait that
+// began just after the signal came still ends. Once one is to end the
+// process, a timer ticks until it has ended: each tick interrupts whatever
+// call waits, so that output held up by a full pipe or a stopped terminal
+// gives way, even a write that began just after the signal.
 //
 // Only the handlers that the run's promises rest on must be in place for it
 // to start: the ending signals a user or the system sends, the stops and the
@@ -66,8 +67,11 @@ constexpr int otherRecordedSignals[] = {
     SIGSTKFLT,
 #endif
 };
-// The program's own faults.
+// The program's own faults, unless another process sends them.
 constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// The actions found at set-up, by the index in faultSignals: a sanitizer's
+// report, say, still follows a fault.
+struct sigaction faultActionsFound[std::size(faultSignals)];
 constexpr int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 // How often a call that waits is interrupted once the process is to end.
 constexpr long tickNanoseconds = 10'000'000;
@@ -100,6 +104,16 @@ bool install(int signal, void (*handler)(int), int flags = 0, struct sigaction* 
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(signal, &action, found) == 0;
+}
+
+// The same for a handler that is told who sent the signal.
+bool installTold(int signal, void (*handler)(int, siginfo_t*, void*), int flags,
+                 struct sigaction* found) {
+    struct sigaction action {};
+    action.sa_sigaction = handler;
+    action.sa_flags = flags | SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     return ::sigaction(signal, &action, found) == 0;
 }
@@ -143,8 +157,26 @@ void record(int signal) {
     errno = saved;
 }
 
-void endAtOnce(int signal) {
+// Sent by another process: kill, sigqueue or tgkill from outside, not the
+// program's own abort or a fault the system found.
+bool sentFromOutside(const siginfo_t* info) {
+    const int code = info->si_code;
+    return (code == SI_USER || code == SI_QUEUE || code == SI_TKILL) && info->si_pid != ::getpid();
+}
+
+void fault(int signal, siginfo_t* info, void* context) {
+    if (sentFromOutside(info)) return record(signal);
     putTerminalBack();
+    // The action found at set-up gets the fault as it came; one that
+    // returns, or the default, leaves the default action to end the process.
+    for (std::size_t i = 0; i < std::size(faultSignals); ++i) {
+        if (faultSignals[i] != signal) continue;
+        const struct sigaction& found = faultActionsFound[i];
+        if (found.sa_flags & SA_SIGINFO)
+            found.sa_sigaction(signal, info, context);
+        else if (found.sa_handler != SIG_DFL && found.sa_handler != SIG_IGN)
+            found.sa_handler(signal);
+    }
     raiseUnhandled(signal);
 }
 
@@ -203,6 +235,21 @@ bool catchNeededSignals() {
     return caught && install(SIGCONT, takeTerminalAgain);
 }
 
+// Each as the system lets it: a refused one keeps its default action.
+void catchOtherSignals() {
+    for (int s : otherRecordedSignals) [[maybe_unused]] bool caught = catchUnlessIgnored(s, record);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        [[maybe_unused]] bool caught = catchUnlessIgnored(s, record);
+    // An ignored fault stays ignored; on its own stack, where a sanitizer
+    // keeps one, so that a stack overflow reaches its report.
+    for (std::size_t i = 0; i < std::size(faultSignals); ++i) {
+        struct sigaction& found = faultActionsFound[i];
+        if (installTold(faultSignals[i], fault, SA_ONSTACK, &found) && found.sa_handler == SIG_IGN)
+            [[maybe_unused]]
+            bool kept = ::sigaction(faultSignals[i], &found, nullptr) == 0;
+    }
+}
+
 // The ticks' timer, with SIGALRM; where the system gives none, the alarm
 // ticks instead.
 void makeTicker() {
@@ -210,13 +257,6 @@ void makeTicker() {
     event.sigev_notify = SIGEV_SIGNAL;
     event.sigev_signo = SIGALRM;
     haveTicker = ::timer_create(CLOCK_MONOTONIC, &event, &ticker) == 0;
-}
-
-// Each as the system lets it: a refused one keeps its default action.
-void catchOtherSignals() {
-    for (int s : otherRecordedSignals) [[maybe_unused]] bool caught = catchUnlessIgnored(s, record);
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
-        [[maybe_unused]] bool caught = catchUnlessIgnored(s, record);
 }
 
 class PosixSignals : public ProcessSignals {
@@ -253,15 +293,10 @@ class PosixSignals : public ProcessSignals {
 
 namespace posix {
 
-void catchTerminalSignals() {
-    // Only a terminal needs putting back after a fault; without one the
-    // faults keep their own handling (a sanitizer's report, say). Neither
-    // these nor a change of size is a promise of the run: a refused one
-    // keeps its default action.
-    withSignalsBlocked([] {
-        [[maybe_unused]] bool caught = install(SIGWINCH, requestRedraw, SA_RESTART);
-        for (int s : faultSignals) [[maybe_unused]] bool kept = catchUnlessIgnored(s, endAtOnce);
-    });
+void catchTerminalSizeChanges() {
+    // Without it a resized terminal is not drawn anew: nothing the run
+    // promises.
+    [[maybe_unused]] bool caught = install(SIGWINCH, requestRedraw, SA_RESTART);
 }
 
 void handTerminalToSignals(int fd, const termios& modeAtStart, const termios& modeInUse) {

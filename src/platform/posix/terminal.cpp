@@ -113,7 +113,7 @@ std::unique_ptr<ByteTerminal> openByteTerminal() {
     if (!fd) return nullptr;
     termios original{};
     if (::tcgetattr(fd.get(), &original) != 0) return nullptr;
-    posix::catchTerminalSignals();
+    posix::catchTerminalSizeChanges();
     return std::make_unique<PosixTerminal>(std::move(fd), original);
 }
 
