@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -51,6 +52,14 @@ void giveRoomBack() {
     std::set_new_handler(nullptr);
     releaseRoom();
     throw std::bad_alloc();
+}
+
+// The error that an exception of the library is reported as: a size no
+// allocation can take is memory too.
+int errorOf(const std::exception& failure) {
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&failure) ||
+                        dynamic_cast<const std::length_error*>(&failure);
+    return memory ? err::OutOfMemory : err::InternalError;
 }
 
 // What a failed set-up of the signal handling is told as; nothing when it
@@ -101,8 +110,8 @@ class Process {
             } catch (const RunError& error) {
                 report(error);
             } catch (const EndOfInput&) {
-            } catch (const std::bad_alloc&) {
-                report(RunError(err::OutOfMemory));
+            } catch (const std::exception& failure) {
+                report(RunError(errorOf(failure)));
             }
             end();
         } catch (const EndBySignal& ended) {
@@ -192,7 +201,14 @@ int runProcess(const ProcessPlatform& platform) {
     keptRoom = std::malloc(keptRoomSize);
     if (!keptRoom) return refuseStart(platform.streams, "Out of memory");
     std::set_new_handler(giveRoomBack);
-    const int status = runWithRoom(platform);
+    int status = 0;
+    try {
+        status = runWithRoom(platform);
+    } catch (const std::exception& failure) {
+        // Out of the report itself, the terminal given back on the way: the
+        // error's text alone.
+        refuseStart(platform.streams, errorText(errorOf(failure)));
+    }
     std::set_new_handler(nullptr);
     releaseRoom();
     return status;
