@@ -24,6 +24,13 @@ ScreenSize ScreenPresenter::open() {
     return {std::min(terminalSize_.rows, mostRows), std::min(terminalSize_.columns, mostColumns)};
 }
 
+std::size_t ScreenPresenter::drawingMemory(ScreenSize model) const {
+    if (!terminal_) return 0;
+    const auto cells =
+        static_cast<std::size_t>(model.rows) * static_cast<std::size_t>(model.columns);
+    return cells * sizeof(ScreenCell) + terminal_->drawingMemory(model);
+}
+
 void ScreenPresenter::changed(const ScreenImage& image) {
     if (!terminal_ || plainText_) return;
     pending_ = true;

@@ -22,7 +22,9 @@ namespace {
 constexpr std::string_view moduleName = "QUILLF13";
 // The room kept for the end of a run that ran out of memory: the texts'
 // 64 KiB, and as much again as the allocator maps at a time once the heap can
-// grow no further, so that the exception and the report find memory.
+// grow no further, so that the exception and the report find memory. Once
+// the screen's size is known, the memory that drawing its frame takes is
+// added: the report draws the last frame.
 constexpr std::size_t keptRoomSize = (64 << 10) + (1 << 20);
 constexpr auto pauseBeforeKeyWait = std::chrono::milliseconds(300);
 
@@ -43,6 +45,15 @@ void* keptRoom = nullptr;
 void releaseRoom() {
     std::free(keptRoom);
     keptRoom = nullptr;
+}
+
+// The room kept grows by `more`; without that much, it stays as it was and
+// std::bad_alloc is thrown.
+void keepMoreRoom(std::size_t more) {
+    void* room = std::malloc(keptRoomSize + more);
+    if (!room) throw std::bad_alloc();
+    releaseRoom();
+    keptRoom = room;
 }
 
 // Called when an allocation fails: the kept room is given back, so that the
@@ -100,8 +111,8 @@ class Process {
         try {
             try {
                 // Within the catch of memory that runs out: the console's
-                // buffers are taken here.
-                screen_.openConsole();
+                // buffers are taken here, and the room to draw it.
+                screen_.openConsole(keepMoreRoom);
                 if (terminal_) {
                     terminal_->switchBreakCheckingOff();
                     breakCheckingOff_ = true;
