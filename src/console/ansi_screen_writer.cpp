@@ -53,6 +53,14 @@ std::string cursorTo(int row, int column) {
 
 std::string AnsiScreenWriter::frame(std::span<const ScreenCell> cells, ScreenSize size) {
     std::string out;
+    frame(cells, size, [&](std::string_view piece) { out += piece; });
+    return out;
+}
+
+void AnsiScreenWriter::frame(std::span<const ScreenCell> cells, ScreenSize size,
+                             const std::function<void(std::string_view)>& send) {
+    std::string& out = piece_;
+    out.clear();
     // Cursor hidden, no autowrap while drawing; again after a stop had the
     // terminal put back.
     if (!written_ || clear_) out += "\x1b[?25l\x1b[?7l";
@@ -63,7 +71,7 @@ std::string AnsiScreenWriter::frame(std::span<const ScreenCell> cells, ScreenSiz
     clear_ = false;
     int attribute = -1;
     // Runs never touch: each starts with a cursor move.
-    for (const CellRun& run : changedRuns(shown_, cells, size)) {
+    forEachChangedRun(shown_, cells, size, [&](const CellRun& run) {
         out += cursorTo(run.row + 1, run.column + 1);
         for (const ScreenCell& cell : run.cells) {
             if (shownAttribute(cell) != attribute) {
@@ -71,11 +79,16 @@ std::string AnsiScreenWriter::frame(std::span<const ScreenCell> cells, ScreenSiz
                 out += sgr(shownAttribute(cell));
             }
             glyph(out, cell.code);
+            if (out.size() >= framePieceSize) {
+                send(out);
+                out.clear();
+            }
         }
-    }
+    });
+    if (!out.empty()) send(out);
+    out.clear();
     shown_.assign(cells.begin(), cells.end());
     written_ = true;
-    return out;
 }
 
 std::string AnsiScreenWriter::plainTextAt(int row, int column) {

@@ -6,6 +6,7 @@
 // that, as the nearest ASCII character.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ class AnsiScreenWriter {
     // The first frame is sent whole, after the cursor has been hidden and
     // autowrap turned off, which stay so until `restore`.
     std::string frame(std::span<const ScreenCell> cells, ScreenSize size);
+    // The same bytes, handed to `send` in pieces of about framePieceSize, so
+    // that a frame takes no more memory than that, whatever its size.
+    void frame(std::span<const ScreenCell> cells, ScreenSize size,
+               const std::function<void(std::string_view)>& send);
+    static constexpr std::size_t framePieceSize = 16 << 10;
     // The next frame clears the terminal and is sent whole, the cursor hidden
     // and autowrap off again, for a terminal whose contents are no longer
     // those of the last frame, or that was put back for a stop.
@@ -41,6 +47,7 @@ class AnsiScreenWriter {
     bool written_ = false;
     bool clear_ = false;
     std::vector<ScreenCell> shown_;
+    std::string piece_;
 };
 
 }  // namespace quillfader

@@ -29,7 +29,7 @@ void AnsiTerminal::draw(std::span<const ScreenCell> cells, ScreenSize size) {
     // A frame that does not cover the terminal leaves nothing from before.
     if (!drawn_ && size != device_->size()) writer_.redrawWhole();
     drawn_ = true;
-    device_->write(writer_.frame(cells, size));
+    writer_.frame(cells, size, [&](std::string_view piece) { device_->write(piece); });
 }
 
 std::optional<KeyPress> AnsiTerminal::readKey() {

@@ -19,6 +19,12 @@ class AnsiTerminal : public Terminal {
     ScreenSize size() override { return device_->size(); }
     bool takeRedrawRequest() override;
     void draw(std::span<const ScreenCell> cells, ScreenSize size) override;
+    // The copy of the frame shown, and the pieces the frame goes out in.
+    std::size_t drawingMemory(ScreenSize size) const override {
+        return static_cast<std::size_t>(size.rows) * static_cast<std::size_t>(size.columns) *
+                   sizeof(ScreenCell) +
+               2 * AnsiScreenWriter::framePieceSize;
+    }
     void beep() override { device_->write("\a"); }
     std::optional<KeyPress> readKey() override;
     void waitForKey() override { device_->waitForInput(std::nullopt); }

@@ -18,7 +18,34 @@ struct CellRun {
 
 // Each run is the longest stretch of changed cells in its row, in the order
 // of the rows and columns. When `shown` does not hold a frame of this size,
-// nothing of it counts and every row is one run.
+// nothing of it counts and every row is one run. `take` is given each run in
+// turn, so that no list of them is made.
+template <class Take>
+void forEachChangedRun(std::span<const ScreenCell> shown, std::span<const ScreenCell> next,
+                       ScreenSize size, Take&& take) {
+    const bool whole = shown.size() != next.size();
+    for (int row = 0; row < size.rows; ++row) {
+        const auto first = static_cast<std::size_t>(row) * static_cast<std::size_t>(size.columns);
+        auto changed = [&](int column) {
+            auto i = first + static_cast<std::size_t>(column);
+            return whole || shown[i] != next[i];
+        };
+        for (int column = 0; column < size.columns;) {
+            if (!changed(column)) {
+                ++column;
+                continue;
+            }
+            int end = column;
+            while (end < size.columns && changed(end)) ++end;
+            take(CellRun{row, column,
+                         next.subspan(first + static_cast<std::size_t>(column),
+                                      static_cast<std::size_t>(end - column))});
+            column = end;
+        }
+    }
+}
+
+// The same runs as a list.
 std::vector<CellRun> changedRuns(std::span<const ScreenCell> shown,
                                  std::span<const ScreenCell> next, ScreenSize size);
 

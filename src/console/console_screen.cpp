@@ -4,8 +4,10 @@
 
 namespace quillfader {
 
-void ConsoleScreen::openConsole() {
-    model_.resize(presenter_.open());
+void ConsoleScreen::openConsole(const std::function<void(std::size_t)>& keepRoomFor) {
+    const ScreenSize size = presenter_.open();
+    if (keepRoomFor) keepRoomFor(presenter_.drawingMemory(size));
+    model_.resize(size);
     // Without a terminal to draw on, standard output may be a terminal all
     // the same (no controlling terminal).
     const bool outputIsTerminal = streams_.outputIsTerminal();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "console/screen_model.h"
@@ -24,8 +25,10 @@ class ConsoleScreen {
 
     // Takes the screen size and decides once where output goes. A terminal
     // smaller than a PC text screen shows a window of one of 80x25, which
-    // follows the cursor.
-    void openConsole();
+    // follows the cursor. `keepRoomFor`, when given, is told the memory that
+    // drawing a frame of that size takes before the model takes the size; if
+    // it throws, the model stays at 80x25.
+    void openConsole(const std::function<void(std::size_t)>& keepRoomFor = {});
     // These three act on the screen only, wherever output goes.
     void clearScreen();
     void setColour(int colour, Where where = Where::current());

@@ -24,6 +24,14 @@ bool PcConsoleTerminal::takeRedrawRequest() {
     return true;
 }
 
+std::size_t PcConsoleTerminal::drawingMemory(ScreenSize size) const {
+    const auto cellsOf = [](ScreenSize s) {
+        return static_cast<std::size_t>(s.rows) * static_cast<std::size_t>(s.columns);
+    };
+    return cellsOf(size) * (sizeof(ScreenCell) + sizeof(ConsoleCell)) +
+           cellsOf(console_->size()) * sizeof(ConsoleCell);
+}
+
 void PcConsoleTerminal::draw(std::span<const ScreenCell> cells, ScreenSize size) {
     if (whole_ || shown_.size() != cells.size()) {
         if (!drawn_) console_->hideCursor();
@@ -38,8 +46,9 @@ void PcConsoleTerminal::draw(std::span<const ScreenCell> cells, ScreenSize size)
         drawn_ = true;
         whole_ = false;
     } else {
-        for (const CellRun& run : changedRuns(shown_, cells, size))
+        forEachChangedRun(shown_, cells, size, [&](const CellRun& run) {
             writeRun(run.cells, static_cast<int>(run.cells.size()), run.row, run.column);
+        });
     }
     shown_.assign(cells.begin(), cells.end());
 }

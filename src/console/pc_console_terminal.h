@@ -21,6 +21,9 @@ class PcConsoleTerminal : public Terminal {
     bool takeRedrawRequest() override;
     // Only the runs of cells that changed since the last frame are written.
     void draw(std::span<const ScreenCell> cells, ScreenSize size) override;
+    // The copy of the frame shown, the console's cells of it, and the blanks
+    // of a window larger than the frame.
+    std::size_t drawingMemory(ScreenSize size) const override;
     void beep() override { console_->beep(); }
     std::optional<KeyPress> readKey() override;
     void waitForKey() override { console_->waitForInput(); }

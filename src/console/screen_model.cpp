@@ -20,8 +20,11 @@ constexpr bool acts(char c) {
 }  // namespace
 
 void ScreenModel::resize(ScreenSize size) {
+    // Out of memory, the model stays as it was.
+    std::vector<ScreenCell> cells(static_cast<std::size_t>(size.rows) *
+                                  static_cast<std::size_t>(size.columns));
+    cells_.swap(cells);
     size_ = size;
-    cells_.assign(static_cast<std::size_t>(size_.rows * size_.columns), ScreenCell{});
 }
 
 void ScreenModel::blankRows(int first, int last) {

@@ -18,7 +18,8 @@ class ScreenModel {
     // `bell` rings for each bell code written; it may be null.
     explicit ScreenModel(Terminal* bell) : bell_(bell) {}
 
-    // Every cell a blank in light grey on black.
+    // Every cell a blank in light grey on black; unchanged when there is no
+    // memory for it.
     void resize(ScreenSize size);
     void clearScreen();
     void setColour(int colour, Where where);

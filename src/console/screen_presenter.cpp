@@ -10,6 +10,10 @@ constexpr std::chrono::milliseconds frameInterval{1000 / 30};
 // A PC text screen never had fewer.
 constexpr int fewestRows = 25;
 constexpr int fewestColumns = 40;
+// The model is drawn whole, so it takes no more than a screen could show;
+// a terminal that says it is larger shows it from its top left corner.
+constexpr int mostRows = 1000;
+constexpr int mostColumns = 1000;
 
 }  // namespace
 
@@ -17,7 +21,14 @@ ScreenSize ScreenPresenter::open() {
     if (!terminal_) return {};
     terminalSize_ = terminal_->size();
     if (terminalSize_.rows < fewestRows || terminalSize_.columns < fewestColumns) return {};
-    return terminalSize_;
+    return {std::min(terminalSize_.rows, mostRows), std::min(terminalSize_.columns, mostColumns)};
+}
+
+std::size_t ScreenPresenter::drawingMemory(ScreenSize model) const {
+    if (!terminal_) return 0;
+    const auto cells =
+        static_cast<std::size_t>(model.rows) * static_cast<std::size_t>(model.columns);
+    return cells * sizeof(ScreenCell) + terminal_->drawingMemory(model);
 }
 
 void ScreenPresenter::changed(const ScreenImage& image) {

@@ -28,8 +28,12 @@ class ScreenPresenter {
         : terminal_(terminal), clock_(clock) {}
 
     // The size the model takes: the terminal's, unless that is smaller than
-    // any PC text screen (25 rows, 40 columns), where it is 80x25.
+    // any PC text screen (25 rows, 40 columns), where it is 80x25, and at
+    // most 1000 rows by 1000 columns.
     ScreenSize open();
+    // The most memory that drawing a frame of a model of this size takes:
+    // the window of it and what the terminal takes.
+    std::size_t drawingMemory(ScreenSize model) const;
     // The model has changed: drawn now if no frame has been drawn yet or the
     // frame interval has passed since the last one; otherwise it is drawn at
     // the next change after the interval, or at presentNow.

@@ -36,6 +36,8 @@ class Terminal {
     // Puts the frame on the screen from row 1, column 1, row after row; only
     // what changed since the last frame is sent. The cursor stays hidden.
     virtual void draw(std::span<const ScreenCell> cells, ScreenSize size) = 0;
+    // The most memory that drawing frames of this size takes.
+    virtual std::size_t drawingMemory(ScreenSize size) const = 0;
     virtual void beep() = 0;
     // The next key press if one is waiting; never waits for one.
     virtual std::optional<KeyPress> readKey() = 0;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -21,7 +22,9 @@ namespace {
 constexpr std::string_view moduleName = "QUILLF13";
 // The room kept for the end of a run that ran out of memory: the texts'
 // 64 KiB, and as much again as the allocator maps at a time once the heap can
-// grow no further, so that the exception and the report find memory.
+// grow no further, so that the exception and the report find memory. Once
+// the screen's size is known, the memory that drawing its frame takes is
+// added: the report draws the last frame.
 constexpr std::size_t keptRoomSize = (64 << 10) + (1 << 20);
 constexpr auto pauseBeforeKeyWait = std::chrono::milliseconds(300);
 
@@ -44,6 +47,15 @@ void releaseRoom() {
     keptRoom = nullptr;
 }
 
+// The room kept grows by `more`; without that much, it stays as it was and
+// std::bad_alloc is thrown.
+void keepMoreRoom(std::size_t more) {
+    void* room = std::malloc(keptRoomSize + more);
+    if (!room) throw std::bad_alloc();
+    releaseRoom();
+    keptRoom = room;
+}
+
 // Called when an allocation fails: the kept room is given back, so that the
 // exception, the failure report and the end of the run have memory, and the
 // allocation fails with std::bad_alloc. A later failure throws at once.
@@ -51,6 +63,14 @@ void giveRoomBack() {
     std::set_new_handler(nullptr);
     releaseRoom();
     throw std::bad_alloc();
+}
+
+// The error that an exception of the library is reported as: a size no
+// allocation can take is memory too.
+int errorOf(const std::exception& failure) {
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&failure) ||
+                        dynamic_cast<const std::length_error*>(&failure);
+    return memory ? err::OutOfMemory : err::InternalError;
 }
 
 // What a failed set-up of the signal handling is told as; nothing when it
@@ -91,8 +111,8 @@ class Process {
         try {
             try {
                 // Within the catch of memory that runs out: the console's
-                // buffers are taken here.
-                screen_.openConsole();
+                // buffers are taken here, and the room to draw it.
+                screen_.openConsole(keepMoreRoom);
                 if (terminal_) {
                     terminal_->switchBreakCheckingOff();
                     breakCheckingOff_ = true;
@@ -101,8 +121,8 @@ class Process {
             } catch (const RunError& error) {
                 report(error);
             } catch (const EndOfInput&) {
-            } catch (const std::bad_alloc&) {
-                report(RunError(err::OutOfMemory));
+            } catch (const std::exception& failure) {
+                report(RunError(errorOf(failure)));
             }
             end();
         } catch (const EndBySignal& ended) {
@@ -192,7 +212,14 @@ int runProcess(const ProcessPlatform& platform) {
     keptRoom = std::malloc(keptRoomSize);
     if (!keptRoom) return refuseStart(platform.streams, "Out of memory");
     std::set_new_handler(giveRoomBack);
-    const int status = runWithRoom(platform);
+    int status = 0;
+    try {
+        status = runWithRoom(platform);
+    } catch (const std::exception& failure) {
+        // Out of the report itself, the terminal given back on the way: the
+        // error's text alone.
+        refuseStart(platform.streams, errorText(errorOf(failure)));
+    }
     std::set_new_handler(nullptr);
     releaseRoom();
     return status;

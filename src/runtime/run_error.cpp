@@ -6,7 +6,7 @@
 namespace quillfader {
 
 std::string_view errorText(int number) {
-    static constexpr std::array<std::pair<int, std::string_view>, 24> table{{
+    static constexpr std::array<std::pair<int, std::string_view>, 25> table{{
         {5, "Illegal function call"},
         {6, "Overflow"},
         {7, "Out of memory"},
@@ -15,6 +15,7 @@ std::string_view errorText(int number) {
         {24, "Device timeout"},
         {25, "Device fault"},
         {27, "Out of paper"},
+        {51, "Internal error"},
         {52, "Bad file name or number"},
         {53, "File not found"},
         {54, "Bad file mode"},

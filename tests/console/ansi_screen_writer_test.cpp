@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace quillfader {
@@ -81,6 +82,28 @@ TEST(AnsiScreenWriter, RestoreAfterAFrame) {
     writer.frame(frameOf("abcdef"), small);
     EXPECT_EQ(writer.restore(24, 1), "\x1b[0m\x1b[?7h\x1b[24;1H\x1b[?25h");
     EXPECT_EQ(writer.restore(0, 0), "\x1b[0m\x1b[?7h\x1b[?25h");
+}
+
+// A frame of 1000 by 1000 cells, each a glyph of three bytes in its own
+// colour: the bytes of the whole frame, in pieces that each stay near the
+// piece's size.
+TEST(AnsiScreenWriter, ALargeFrameGoesOutInPieces) {
+    constexpr ScreenSize large{1000, 1000};
+    std::vector<ScreenCell> cells(1000 * 1000);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        cells[i] = {0xDB, static_cast<std::uint8_t>(i % 2 ? 0x0C : 0x8A)};
+    AnsiScreenWriter whole(true), inPieces(true);
+    const std::string expected = whole.frame(cells, large);
+    std::string joined;
+    std::size_t largest = 0, count = 0;
+    inPieces.frame(cells, large, [&](std::string_view piece) {
+        joined += piece;
+        largest = std::max(largest, piece.size());
+        ++count;
+    });
+    EXPECT_EQ(joined, expected);
+    EXPECT_GT(count, expected.size() / AnsiScreenWriter::framePieceSize);
+    EXPECT_LE(largest, AnsiScreenWriter::framePieceSize + 64);
 }
 
 }  // namespace

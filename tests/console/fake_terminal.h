@@ -34,6 +34,7 @@ class FakeTerminal : public Terminal {
         shownSize = size;
         ++draws;
     }
+    std::size_t drawingMemory(ScreenSize) const override { return 0; }
     void beep() override { ++beeps; }
     std::optional<KeyPress> readKey() override {
         if (keys.empty()) return std::nullopt;
@@ -70,6 +71,7 @@ class BorrowedTerminal : public Terminal {
     ScreenSize size() override { return t_.size(); }
     bool takeRedrawRequest() override { return t_.takeRedrawRequest(); }
     void draw(std::span<const ScreenCell> cells, ScreenSize size) override { t_.draw(cells, size); }
+    std::size_t drawingMemory(ScreenSize size) const override { return t_.drawingMemory(size); }
     void beep() override { t_.beep(); }
     std::optional<KeyPress> readKey() override { return t_.readKey(); }
     void waitForKey() override { t_.waitForKey(); }

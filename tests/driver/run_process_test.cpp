@@ -74,17 +74,27 @@ TEST_F(ProcessTest, ABookCutAfterItsLastReadKeepsTheCommandFile) {
 }
 
 // An allocation that fails anywhere in the run ends it as error 7, through
-// the failure report, with the terminal given back.
+// the failure report, with the terminal given back; any other exception of
+// the library as error 51.
 TEST_F(ProcessTest, MemoryThatRunsOutIsReported) {
-    testing::FakeTerminal terminal;
-    fs.onSync = [] { throw std::bad_alloc(); };
-    runProcess({fs, streams, clock,
-                [&] { return std::make_unique<testing::BorrowedTerminal>(terminal); }});
-    EXPECT_EQ(testing::withAddressesMasked(streams.output),
-              screens + maskedReport("Out of memory"));
-    EXPECT_TRUE(terminal.restored);
-    EXPECT_FALSE(terminal.breakCheckingOff);
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / std::string(commandFileName)));
+    const std::pair<std::function<void()>, const char*> cases[] = {
+        {[] { throw std::bad_alloc(); }, "Out of memory"},
+        {[] { throw std::length_error("too long"); }, "Out of memory"},
+        {[] { throw std::out_of_range("out"); }, "Internal error"},
+    };
+    for (const auto& [failure, text] : cases) {
+        SCOPED_TRACE(text);
+        SetUp();
+        streams.output.clear();
+        testing::FakeTerminal terminal;
+        fs.onSync = failure;
+        runProcess({fs, streams, clock,
+                    [&] { return std::make_unique<testing::BorrowedTerminal>(terminal); }});
+        EXPECT_EQ(testing::withAddressesMasked(streams.output), screens + maskedReport(text));
+        EXPECT_TRUE(terminal.restored);
+        EXPECT_FALSE(terminal.breakCheckingOff);
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / std::string(commandFileName)));
+    }
 }
 
 TEST_F(ProcessTest, EveryChannelThatCannotBeClosedIsReportedOnce) {

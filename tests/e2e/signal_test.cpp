@@ -4,6 +4,8 @@
 // other.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ptrace.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,9 +21,11 @@
 #include "helpers/run_moments.h"
 #include "helpers/script_states.h"
 #include "helpers/started_program.h"
+#include "helpers/stop_after_read.h"
 #include "helpers/test_helpers.h"
 #include "helpers/test_seed.h"
 #include "patcher/patch_run.h"
+#include "tmux_session.h"
 #include "tools/book_maker.h"
 
 namespace quillfader {
@@ -109,6 +113,30 @@ TEST(SignalDuringTheRun, SignalsIgnoredAtTheStartStayIgnored) {
     EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGTERM);
 }
 
+// Valgrind keeps a real-time signal for itself and refuses its handler: a
+// signal that none of the run's promises rests on, so the run starts and
+// goes to its end, and memcheck finds nothing.
+TEST(SignalSetUp, ARefusedHandlerOfASignalNoPromiseNeedsLetsTheRunStart) {
+    if (testing::sanitizedBuild) GTEST_SKIP() << "valgrind cannot run a sanitized program";
+    std::string valgrind = testing::shellOutput("command -v valgrind");  // absolute, for execv
+    while (!valgrind.empty() && valgrind.back() == '\n') valgrind.pop_back();
+    if (valgrind.empty()) GTEST_SKIP() << "SKIPPED: valgrind is not installed";
+    testing::TempDir dir;
+    tools::writeBook(dir.file("tagged.tbk"), {200000, 20, 100, 400, 3});
+    dir.write("!!!!!!!!.!!C",
+              "[Quillfader]\r\nOldName=a.tbk\r\nNewName=tagged.tbk\r\nTaggedObjs=20\r\n");
+    testing::StartedProgram child(
+        {valgrind, "-q", "--error-exitcode=99", "--log-file=.valgrind", QUILLFADER_PATH},
+        {.folder = dir.path(), .output = ".stdout"});
+    testing::ChildEnd end = child.waitFor(std::chrono::seconds(60));
+    ASSERT_FALSE(end.killed);
+    Bytes out = dir.read(".stdout"), log = dir.read(".valgrind");
+    EXPECT_EQ(testing::shellStatus(end.status), 0) << std::string(log.begin(), log.end());
+    EXPECT_TRUE(std::string(out.begin(), out.end()).ends_with(" 20  /  20\r\n"))
+        << std::string(out.begin(), out.end());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "!!!!!!!!.!!C"));
+}
+
 TEST(SignalDuringTheRun, EveryScriptIsWholeBlankedOrUntouched) {
     testing::TempDir dir;
     // Each script takes at least two writes: its zeros, then its stamp. The
@@ -193,6 +221,94 @@ TEST(SignalDuringTheRun, EveryScriptIsWholeBlankedOrUntouched) {
         }
     }
     EXPECT_GT(cutShort, 0);  // some signals came while the book was being patched
+}
+
+// A fault signal that another process sends is an ending signal like the
+// others: the run goes on to its next safe point, its held-back lines go
+// out, and it ends by that signal. A real fault ends it at once, with
+// nothing more written. Each is sent while the run is held right after its
+// second read of the book, between two safe points.
+enum class How { Kill, Queue, JumpToZero };
+
+// To the child held by ptrace: a signal sent, or its next instruction moved
+// to address 0, which faults as soon as it goes on.
+bool send(How how, pid_t pid, int signal) {
+    switch (how) {
+        case How::Kill:
+            return ::kill(pid, signal) == 0;
+        case How::Queue:
+            return ::sigqueue(pid, signal, sigval{}) == 0;
+        case How::JumpToZero:
+            break;
+    }
+#if defined(__x86_64__)
+    user_regs_struct registers{};
+    if (::ptrace(PTRACE_GETREGS, pid, nullptr, &registers) != 0) return false;
+    registers.rip = 0;
+    return ::ptrace(PTRACE_SETREGS, pid, nullptr, &registers) == 0;
+#else
+    return false;
+#endif
+}
+
+TEST(SignalDuringTheRun, AFaultSignalFromOutsideWaitsForTheSafePoint) {
+    struct Case {
+        const char* what;
+        int signal;
+        How how;
+    };
+    const Case cases[] = {
+        {"kill -SEGV", SIGSEGV, How::Kill},
+        {"kill -BUS", SIGBUS, How::Kill},
+        {"sigqueue ABRT", SIGABRT, How::Queue},
+        {"sigqueue TRAP", SIGTRAP, How::Queue},
+#if defined(__x86_64__)
+        {"a jump to address 0", SIGSEGV, How::JumpToZero},
+#endif
+    };
+    testing::TempDir dir;
+    constexpr int scripts = 300;
+    tools::writeBook(dir.file("original"), {1 << 20, scripts, 40, 400, 17});
+    const Bytes original = dir.read("original");
+    const testing::PatchResult reference =
+        testing::patchBook(original, "Gone", testing::How::Literal);
+    const std::string command =
+        "[Quillfader]\r\nOldName=a.tbk\r\nNewName=tagged.tbk\r\nTaggedObjs=" +
+        std::to_string(scripts) + "\r\nMessage=Gone\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A sanitizer reports the fault and exits with a status of its own.
+        if (c.how == How::JumpToZero && testing::sanitizedBuild) continue;
+        dir.write("!!!!!!!!.!!C", command);
+        dir.write("tagged.tbk", original);
+        testing::StartedProgram child({QUILLFADER_PATH},
+                                      {.folder = dir.path(), .output = ".stdout", .traced = true});
+        const pid_t pid = child.pid();
+        bool sent = false;
+        ASSERT_TRUE(testing::stopAfterRead(
+            pid, 2, [&] { sent = send(c.how, pid, c.signal); }, runLimit));
+        testing::ChildEnd end = child.waitFor(runLimit);
+        ASSERT_TRUE(sent);
+        ASSERT_FALSE(end.killed);
+        EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == c.signal) << end.status;
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / "!!!!!!!!.!!C"));
+
+        const Bytes after = dir.read("tagged.tbk");
+        const testing::ScriptStates states =
+            testing::scriptStates(original, reference, "Gone", after);
+        EXPECT_TRUE(after == states.expected && states.inOrder);
+        const Bytes out = dir.read(".stdout");
+        const std::string shown(out.begin(), out.end());
+        if (c.how == How::JumpToZero) {
+            EXPECT_EQ(shown, "") << "the held-back lines went out after a real fault";
+            continue;
+        }
+        std::string lines = "Shareware Quillfader - V1.3\r\nWorking.....\r\n";
+        for (std::size_t k = 1; k <= states.whole + states.blanked; ++k)
+            lines += " " + std::to_string(k) + "  /  " + std::to_string(scripts) + "\r\n";
+        EXPECT_EQ(shown, lines);
+        EXPECT_GT(states.blanked, 0u) << "the run went no further than the read";
+    }
 }
 
 }  // namespace

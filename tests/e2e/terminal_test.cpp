@@ -328,6 +328,22 @@ TEST_F(TerminalRun, SmallTerminals) {
     }
 }
 
+// A terminal that says it has 65535 rows and columns runs the screens on a
+// model of at most 1000 by 1000 cells, from its top left corner, and the run
+// ends as on any other.
+TEST_F(TerminalRun, AHugeTerminalRunsAsAnyOther) {
+    writeCommandFile("book.tbk", 2);
+    writeBook("book.tbk", 2);
+    TmuxSession tmux(command("stty rows 65535 cols 65535; "));
+    ASSERT_TRUE(ended(tmux));
+    EXPECT_EQ(file("rc"), "0\n");
+    auto rows = tmux.rows();
+    EXPECT_EQ(rows[2], std::string(26, ' ') + "Shareware Quillfader - V1.3");
+    EXPECT_EQ(rows[11], "Working..... 2  /  2");
+    EXPECT_EQ(tmux.format("#{cursor_flag}"), "1");
+    EXPECT_FALSE(exists("!!!!!!!!.!!C"));
+}
+
 TEST_F(TerminalRun, AResizedTerminalIsDrawnWholeAtItsNewSize) {
     writeCommandFile("book.tbk", 3);
     writeBook("book.tbk", 2);

@@ -19,6 +19,7 @@ TEST(ErrorText, EveryRowAndUnprintable) {
         {24, "Device timeout"},
         {25, "Device fault"},
         {27, "Out of paper"},
+        {51, "Internal error"},
         {52, "Bad file name or number"},
         {53, "File not found"},
         {54, "Bad file mode"},

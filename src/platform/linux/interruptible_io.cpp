@@ -19,13 +19,15 @@ std::size_t writeUnlessEnding(int fd, std::string_view bytes) {
     return done;
 }
 
-bool waitForInputOrSignal(int fd, std::optional<std::chrono::milliseconds> timeout) {
+WaitEnd waitForInputOrSignal(int fd, std::optional<std::chrono::milliseconds> timeout) {
     const int wake = signalWakeDescriptor();
     pollfd waits[] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
     int wait = timeout ? static_cast<int>(timeout->count()) : -1;
-    if (::poll(waits, wake >= 0 ? 2 : 1, wait) <= 0) return false;
+    const int ready = ::poll(waits, wake >= 0 ? 2 : 1, wait);
+    if (ready < 0) return errno == EINTR ? WaitEnd::TimeOrSignal : WaitEnd::Failed;
+    if (ready == 0) return WaitEnd::TimeOrSignal;
     if (waits[1].revents & POLLIN) drainSignalWakes();
-    return waits[0].revents != 0;
+    return waits[0].revents != 0 ? WaitEnd::Input : WaitEnd::TimeOrSignal;
 }
 
 }  // namespace quillfader::posix

@@ -28,9 +28,15 @@ auto retryUnlessEnding(Call&& call) {
 // were written (errno then holds the refusal, or 0 when the descriptor took
 // no more).
 std::size_t writeUnlessEnding(int fd, std::string_view bytes);
+// How a wait for input ended.
+enum class WaitEnd {
+    Input,         // the descriptor has input, or its end
+    TimeOrSignal,  // the time passed, or a signal came
+    Failed,        // the system refused the wait (errno tells why)
+};
 // Sleeps until the descriptor has input, the time (forever when none) has
 // passed or a signal has come since the last such wait, even one that came
-// before this wait began; true when there is input.
-bool waitForInputOrSignal(int fd, std::optional<std::chrono::milliseconds> timeout = {});
+// before this wait began.
+WaitEnd waitForInputOrSignal(int fd, std::optional<std::chrono::milliseconds> timeout = {});
 
 }  // namespace quillfader::posix

@@ -21,12 +21,15 @@ class PosixStandardStreams : public StandardStreams {
     }
 
     // A signal that is to end the process ends the wait for a byte as the
-    // end of the input would.
+    // end of the input would, and so does a wait that the system refuses:
+    // asked again it would refuse again.
     std::optional<std::uint8_t> readByte() override {
         unsigned char byte = 0;
         for (;;) {
             if (posix::terminatingSignalPending()) return std::nullopt;
-            if (!posix::waitForInputOrSignal(STDIN_FILENO)) continue;
+            const posix::WaitEnd wait = posix::waitForInputOrSignal(STDIN_FILENO);
+            if (wait == posix::WaitEnd::Failed) return std::nullopt;
+            if (wait == posix::WaitEnd::TimeOrSignal) continue;
             ssize_t got = ::read(STDIN_FILENO, &byte, 1);
             if (got == 1) return byte;
             if (got == 0 || errno != EINTR) return std::nullopt;

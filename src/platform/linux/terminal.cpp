@@ -22,10 +22,6 @@ class PosixTerminal : public ByteTerminal {
     PosixTerminal(posix::FileDescriptor fd, const termios& original)
         : fd_(std::move(fd)), original_(original), current_(original) {
         utf8_ = posix::localeTakesUtf8();
-        current_.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        current_.c_cc[VMIN] = 0;
-        current_.c_cc[VTIME] = 0;
-        setMode();
     }
     ~PosixTerminal() override { posix::takeTerminalFromSignals(); }
 
@@ -55,10 +51,13 @@ class PosixTerminal : public ByteTerminal {
     }
 
     bool waitForInput(std::optional<std::chrono::milliseconds> timeout) override {
-        return posix::waitForInputOrSignal(fd_.get(), timeout);
+        return posix::waitForInputOrSignal(fd_.get(), timeout) == posix::WaitEnd::Input;
     }
 
-    void discardInput() override { ::tcflush(fd_.get(), TCIFLUSH); }
+    // Where the system will not flush it, what is waiting is read and dropped.
+    void discardInput() override {
+        if (::tcflush(fd_.get(), TCIFLUSH) != 0) readWaiting();
+    }
 
     bool takeRedrawRequest() override { return posix::takeTerminalRedrawRequest(); }
 
@@ -66,31 +65,48 @@ class PosixTerminal : public ByteTerminal {
         posix::setTerminalRestoreBytes(bytes);
     }
 
+    // Without echo and line editing, reads that never wait; false when the
+    // terminal refused the mode.
+    bool enter() {
+        termios mode = current_;
+        mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        mode.c_cc[VMIN] = 0;
+        mode.c_cc[VTIME] = 0;
+        return setMode(mode);
+    }
+
+    // A refused change leaves the mode as it was, nothing to be done about it.
     void switchBreakCheckingOff() override {
-        current_.c_lflag &= static_cast<tcflag_t>(~ISIG);
-        setMode();
+        termios mode = current_;
+        mode.c_lflag &= static_cast<tcflag_t>(~ISIG);
+        setMode(mode);
     }
 
     void restoreBreakChecking() override {
-        current_.c_lflag = (current_.c_lflag & ~static_cast<tcflag_t>(ISIG)) |
-                           (original_.c_lflag & static_cast<tcflag_t>(ISIG));
-        setMode();
+        termios mode = current_;
+        mode.c_lflag = (mode.c_lflag & ~static_cast<tcflag_t>(ISIG)) |
+                       (original_.c_lflag & static_cast<tcflag_t>(ISIG));
+        setMode(mode);
     }
 
     void restoreMode() override {
-        tcflag_t breakKeys = current_.c_lflag & static_cast<tcflag_t>(ISIG);
-        current_ = original_;
-        current_.c_lflag = (current_.c_lflag & ~static_cast<tcflag_t>(ISIG)) | breakKeys;
-        setMode();
+        termios mode = original_;
+        mode.c_lflag = (mode.c_lflag & ~static_cast<tcflag_t>(ISIG)) |
+                       (current_.c_lflag & static_cast<tcflag_t>(ISIG));
+        setMode(mode);
     }
 
   private:
     // The mode, and the same to the signal handlers, which take it again when
-    // the process is continued after a stop.
-    void setMode() {
-        if (leftToOthers()) return;
-        posix::retryUnlessEnding([&] { return ::tcsetattr(fd_.get(), TCSANOW, &current_); });
+    // the process is continued after a stop; false when it was not set, and
+    // the mode in use stays the one before.
+    bool setMode(const termios& mode) {
+        if (leftToOthers()) return false;
+        if (posix::retryUnlessEnding([&] { return ::tcsetattr(fd_.get(), TCSANOW, &mode); }) != 0)
+            return false;
+        current_ = mode;
         posix::handTerminalToSignals(fd_.get(), original_, current_);
+        return true;
     }
 
     // A process that is to end by a signal leaves a terminal that another
@@ -113,8 +129,11 @@ std::unique_ptr<ByteTerminal> openByteTerminal() {
     if (!fd) return nullptr;
     termios original{};
     if (::tcgetattr(fd.get(), &original) != 0) return nullptr;
-    if (!posix::catchTerminalSignals()) return nullptr;
-    return std::make_unique<PosixTerminal>(std::move(fd), original);
+    posix::catchTerminalSizeChanges();
+    auto terminal = std::make_unique<PosixTerminal>(std::move(fd), original);
+    // A terminal that will not take the mode is not the screen.
+    if (!terminal->enter()) return nullptr;
+    return terminal;
 }
 
 }  // namespace quillfader

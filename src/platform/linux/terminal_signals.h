@@ -11,10 +11,8 @@
 
 namespace quillfader::posix {
 
-// Catches the signals that only a terminal needs: the faults, to put it back
-// before the process ends, and a change of its size. Before the terminal's
-// mode changes; false (and the process's set-up failed) when one was refused.
-bool catchTerminalSignals();
+// Catches the change of the terminal's size, where the system lets it.
+void catchTerminalSizeChanges();
 // The terminal's descriptor, the mode found at start and the mode it runs
 // in; given again whenever the mode changes.
 void handTerminalToSignals(int fd, const termios& modeAtStart, const termios& modeInUse);
