@@ -1,6 +1,6 @@
 #include "console/ansi_screen_writer.h"
 
-#include "console/changed_runs.h"
+#include "console/changed_spans.h"
 #include "console/cp437.h"
 
 namespace quillfader {
@@ -71,9 +71,9 @@ void AnsiScreenWriter::frame(std::span<const ScreenCell> cells, ScreenSize size,
     clear_ = false;
     int attribute = -1;
     // Runs never touch: each starts with a cursor move.
-    forEachChangedRun(shown_, cells, size, [&](const CellRun& run) {
-        out += cursorTo(run.row + 1, run.column + 1);
-        for (const ScreenCell& cell : run.cells) {
+    forEachChangedSpan(shown_, cells, size, [&](const CellSpan& span) {
+        out += cursorTo(span.row + 1, span.column + 1);
+        for (const ScreenCell& cell : span.cells) {
             if (shownAttribute(cell) != attribute) {
                 attribute = shownAttribute(cell);
                 out += sgr(shownAttribute(cell));

@@ -1,6 +1,6 @@
 #include "console/pc_console_terminal.h"
 
-#include "console/changed_runs.h"
+#include "console/changed_spans.h"
 #include "console/cp437.h"
 #include "console/pc_console_keys.h"
 
@@ -42,19 +42,19 @@ void PcConsoleTerminal::draw(std::span<const ScreenCell> cells, ScreenSize size)
             run_.assign(rows * columns, ConsoleCell{});
             console_->writeCells(run_, size_.columns, 0, 0);
         }
-        writeRun(cells, size.columns, 0, 0);
+        writeSpan(cells, size.columns, 0, 0);
         drawn_ = true;
         whole_ = false;
     } else {
-        forEachChangedRun(shown_, cells, size, [&](const CellRun& run) {
-            writeRun(run.cells, static_cast<int>(run.cells.size()), run.row, run.column);
+        forEachChangedSpan(shown_, cells, size, [&](const CellSpan& span) {
+            writeSpan(span.cells, static_cast<int>(span.cells.size()), span.row, span.column);
         });
     }
     shown_.assign(cells.begin(), cells.end());
 }
 
-void PcConsoleTerminal::writeRun(std::span<const ScreenCell> cells, int columns, int row,
-                                 int column) {
+void PcConsoleTerminal::writeSpan(std::span<const ScreenCell> cells, int columns, int row,
+                                  int column) {
     run_.resize(cells.size());
     for (std::size_t i = 0; i < cells.size(); ++i)
         run_[i] = {static_cast<char16_t>(cp437Glyph(cells[i].code)),

@@ -34,7 +34,7 @@ class PcConsoleTerminal : public Terminal {
     void restore(int row, int column) override;
 
   private:
-    void writeRun(std::span<const ScreenCell> cells, int columns, int row, int column);
+    void writeSpan(std::span<const ScreenCell> cells, int columns, int row, int column);
 
     std::unique_ptr<CellConsole> console_;
     ScreenSize size_;

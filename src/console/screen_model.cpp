@@ -9,12 +9,12 @@ namespace {
 
 // The codes that do something other than print: beep, tab, line feed, home,
 // form feed, carriage return and the four cursor moves.
-constexpr std::uint32_t actingCodes =
+constexpr std::uint32_t controlCodes =
     1u << 0x07 | 1u << 0x09 | 1u << 0x0A | 1u << 0x0B | 1u << 0x0C | 1u << 0x0D | 0xFu << 0x1C;
 
-constexpr bool acts(char c) {
+constexpr bool isControlCode(char c) {
     auto code = static_cast<std::uint8_t>(c);
-    return code < 32 && (actingCodes >> code & 1u);
+    return code < 32 && (controlCodes >> code & 1u);
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ void ScreenModel::writeItem(std::string_view item, bool lineEnd) {
     const int width = size_.columns;
     std::size_t at = 0;
     while (at < item.size()) {
-        if (acts(item[at])) {
+        if (isControlCode(item[at])) {
             character(static_cast<std::uint8_t>(item[at++]));
             continue;
         }
@@ -65,7 +65,7 @@ void ScreenModel::writeItem(std::string_view item, bool lineEnd) {
         if (cursorColumn_ > width) lineBreak();  // the pending wrap
         ScreenCell* row = &cells_[static_cast<std::size_t>((cursorRow_ - 1) * width)];
         int column = cursorColumn_;
-        while (at < item.size() && column <= width && !acts(item[at]))
+        while (at < item.size() && column <= width && !isControlCode(item[at]))
             row[column++ - 1] = {static_cast<std::uint8_t>(item[at++]), attribute};
         cursorColumn_ = column;
     }

@@ -20,9 +20,9 @@ constexpr bool movesTheColumn(char c) {
 }
 
 // Whether the item's bytes each take one column as they are.
-bool plain(std::string_view item, bool writtenOut) {
-    return std::none_of(item.begin(), item.end(), [writtenOut](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || (writtenOut && isControlByte(c));
+bool oneColumnEach(std::string_view item, bool escapesControls) {
+    return std::none_of(item.begin(), item.end(), [escapesControls](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || (escapesControls && isControlByte(c));
     });
 }
 
@@ -31,19 +31,19 @@ bool plain(std::string_view item, bool writtenOut) {
 StreamWriter::StreamWriter(StandardStreams& streams, int width, bool toATerminal)
     : streams_(streams),
       width_(width),
-      writtenOut_(toATerminal),
+      escapesControls_(toATerminal),
       piece_(std::make_unique_for_overwrite<char[]>(pieceSize)) {}
 
 void StreamWriter::put(std::string_view bytes) {
-    while (bytes.size() > pieceSize - held_) {
-        const std::size_t room = pieceSize - held_;
-        std::memcpy(piece_.get() + held_, bytes.data(), room);
-        held_ = pieceSize;
+    while (bytes.size() > pieceSize - pending_) {
+        const std::size_t room = pieceSize - pending_;
+        std::memcpy(piece_.get() + pending_, bytes.data(), room);
+        pending_ = pieceSize;
         bytes.remove_prefix(room);
         flush();
     }
-    std::memcpy(piece_.get() + held_, bytes.data(), bytes.size());
-    held_ += bytes.size();
+    std::memcpy(piece_.get() + pending_, bytes.data(), bytes.size());
+    pending_ += bytes.size();
 }
 
 void StreamWriter::lineBreak() {
@@ -54,10 +54,10 @@ void StreamWriter::lineBreak() {
 void StreamWriter::writeItem(std::string_view item, bool lineEnd) {
     if (!itemFits(nextColumn_, item.size(), width_)) lineBreak();
     // Most items are plain bytes that fit into the piece: copied whole.
-    const bool writtenOut = writtenOut_;
-    if (item.size() <= pieceSize - held_ && plain(item, writtenOut)) {
-        std::memcpy(piece_.get() + held_, item.data(), item.size());
-        held_ += item.size();
+    const bool escapesControls = escapesControls_;
+    if (item.size() <= pieceSize - pending_ && oneColumnEach(item, escapesControls)) {
+        std::memcpy(piece_.get() + pending_, item.data(), item.size());
+        pending_ += item.size();
         nextColumn_ += static_cast<int>(item.size());
         if (lineEnd) lineBreak();
         return;
@@ -66,11 +66,11 @@ void StreamWriter::writeItem(std::string_view item, bool lineEnd) {
     // alias any member.
     char* const piece = piece_.get();
     char* const full = piece + pieceSize;
-    char* out = piece + held_;
+    char* out = piece + pending_;
     int column = nextColumn_;
     auto send = [&](char byte) {
         if (out == full) {
-            held_ = pieceSize;
+            pending_ = pieceSize;
             flush();
             out = piece;
         }
@@ -78,7 +78,7 @@ void StreamWriter::writeItem(std::string_view item, bool lineEnd) {
     };
     for (char c : item) {
         if (!movesTheColumn(c)) {
-            if (isControlByte(c) && writtenOut) {
+            if (isControlByte(c) && escapesControls) {
                 // Four bytes, held in the string itself.
                 for (char shown : visibleBytes(std::string_view(&c, 1))) send(shown);
                 column += 4;
@@ -104,18 +104,18 @@ void StreamWriter::writeItem(std::string_view item, bool lineEnd) {
                 column = 1;
         }
     }
-    held_ = static_cast<std::size_t>(out - piece);
+    pending_ = static_cast<std::size_t>(out - piece);
     nextColumn_ = column;
     if (lineEnd) lineBreak();
 }
 
 void StreamWriter::writeCount(std::int32_t count, bool lineEnd) {
     // Near the piece's end, made apart so that the piece goes out full.
-    if (pieceSize - held_ < 2 + printedNumberRoom) {
+    if (pieceSize - pending_ < 2 + printedNumberRoom) {
         char bytes[printedNumberRoom];
         return writeItem(std::string_view(bytes, putPrintedNumber(bytes, count)), lineEnd);
     }
-    char* start = piece_.get() + held_;
+    char* start = piece_.get() + pending_;
     char* end = putPrintedNumber(start, count);
     const auto size = static_cast<std::size_t>(end - start);
     if (!itemFits(nextColumn_, size, width_)) {
@@ -124,7 +124,7 @@ void StreamWriter::writeCount(std::int32_t count, bool lineEnd) {
         end += 2;
         nextColumn_ = 1;
     }
-    held_ = static_cast<std::size_t>(end - piece_.get());
+    pending_ = static_cast<std::size_t>(end - piece_.get());
     nextColumn_ += static_cast<int>(size);
     if (lineEnd) lineBreak();
 }
@@ -135,9 +135,9 @@ void StreamWriter::writeCountLine(std::int32_t count, std::string_view between,
     // A line of its own that fits on its row and into the piece, of plain
     // bytes, as every progress line is: made in the piece in one go.
     if (nextColumn_ == 1 &&
-        printedNumberRoom + between.size() + last.size() + 2 <= pieceSize - held_ &&
-        plain(between, writtenOut_) && plain(last, writtenOut_)) {
-        char* const start = piece_.get() + held_;
+        printedNumberRoom + between.size() + last.size() + 2 <= pieceSize - pending_ &&
+        oneColumnEach(between, escapesControls_) && oneColumnEach(last, escapesControls_)) {
+        char* const start = piece_.get() + pending_;
         char* end = putPrintedNumber(start, count);
         const int betweenColumn = 1 + static_cast<int>(end - start);
         const int lastColumn = betweenColumn + static_cast<int>(between.size());
@@ -149,7 +149,7 @@ void StreamWriter::writeCountLine(std::int32_t count, std::string_view between,
             *end++ = '\n';
             keepCountLine(count, start, static_cast<std::size_t>(end - start),
                           static_cast<std::size_t>(betweenColumn - 1));
-            held_ = static_cast<std::size_t>(end - piece_.get());
+            pending_ = static_cast<std::size_t>(end - piece_.get());
             return;
         }
     }
@@ -174,7 +174,7 @@ bool StreamWriter::writeNextCountLine(std::int32_t count, std::string_view betwe
 bool StreamWriter::stepCountLine(std::int32_t count) {
     CountLine& line = countLine_;
     if (!line.count || count != std::int64_t{*line.count} + 1 || nextColumn_ != 1 ||
-        line.size > pieceSize - held_)
+        line.size > pieceSize - pending_)
         return false;
     char* const digits = line.bytes + 1;  // after the sign's blank
     char* digit = digits + (line.countSize - 2);
@@ -185,8 +185,8 @@ bool StreamWriter::stepCountLine(std::int32_t count) {
     }
     ++digit[-1];
     line.count = count;
-    std::memcpy(piece_.get() + held_, line.bytes, line.size);
-    held_ += line.size;
+    std::memcpy(piece_.get() + pending_, line.bytes, line.size);
+    pending_ += line.size;
     return true;
 }
 
@@ -213,9 +213,9 @@ void StreamWriter::keepCountLine(std::int32_t count, const char* line, std::size
 }
 
 void StreamWriter::flush() {
-    if (held_ == 0) return;
-    streams_.write(std::string_view(piece_.get(), held_));
-    held_ = 0;
+    if (pending_ == 0) return;
+    streams_.write(std::string_view(piece_.get(), pending_));
+    pending_ = 0;
 }
 
 }  // namespace quillfader

@@ -50,9 +50,9 @@ class StreamWriter {
 
     StandardStreams& streams_;
     const int width_;
-    const bool writtenOut_;
+    const bool escapesControls_;
     std::unique_ptr<char[]> piece_;
-    std::size_t held_ = 0;
+    std::size_t pending_ = 0;
     int nextColumn_ = 1;  // where the next byte goes on its line
 
     // The last progress line made in one go, for a count of 0 or more; none

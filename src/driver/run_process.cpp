@@ -25,7 +25,7 @@ constexpr std::string_view moduleName = "QUILLF13";
 // grow no further, so that the exception and the report find memory. Once
 // the screen's size is known, the memory that drawing its frame takes is
 // added: the report draws the last frame.
-constexpr std::size_t keptRoomSize = (64 << 10) + (1 << 20);
+constexpr std::size_t keptMemorySize = (64 << 10) + (1 << 20);
 constexpr auto pauseBeforeKeyWait = std::chrono::milliseconds(300);
 
 // A 16-bit value that names a source file.
@@ -40,20 +40,20 @@ unsigned fileCode(std::string_view path) {
 // The room for texts, taken up front and kept for the run; without it
 // nothing starts. Asked of malloc: a failing new would need memory for its
 // exception.
-void* keptRoom = nullptr;
+void* keptMemory = nullptr;
 
 void releaseRoom() {
-    std::free(keptRoom);
-    keptRoom = nullptr;
+    std::free(keptMemory);
+    keptMemory = nullptr;
 }
 
 // The room kept grows by `more`; without that much, it stays as it was and
 // std::bad_alloc is thrown.
 void keepMoreRoom(std::size_t more) {
-    void* room = std::malloc(keptRoomSize + more);
+    void* room = std::malloc(keptMemorySize + more);
     if (!room) throw std::bad_alloc();
     releaseRoom();
-    keptRoom = room;
+    keptMemory = room;
 }
 
 // Called when an allocation fails: the kept room is given back, so that the
@@ -209,8 +209,8 @@ std::string failureReport(const RunError& error) {
 }
 
 int runProcess(const ProcessPlatform& platform) {
-    keptRoom = std::malloc(keptRoomSize);
-    if (!keptRoom) return refuseStart(platform.streams, "Out of memory");
+    keptMemory = std::malloc(keptMemorySize);
+    if (!keptMemory) return refuseStart(platform.streams, "Out of memory");
     std::set_new_handler(giveRoomBack);
     int status = 0;
     try {

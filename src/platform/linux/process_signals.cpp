@@ -43,14 +43,14 @@ bool haveTicker = false;
 volatile sig_atomic_t ticksByAlarm = 0;
 
 // The terminal as the handlers see it; written with every signal blocked.
-struct HandedTerminal {
+struct TerminalForHandlers {
     int fd = -1;
     termios modeAtStart{};
     termios modeInUse{};
     char bytes[64]{};
     std::size_t byteCount = 0;
 };
-HandedTerminal handed;
+TerminalForHandlers forHandlers;
 
 // Signals sent from outside whose default action ends the process: those
 // that a user or the system sends to end it, and the rest.
@@ -82,16 +82,16 @@ void wake() {
 }
 
 bool inForeground() {
-    return handed.fd >= 0 && ::tcgetpgrp(handed.fd) == ::getpgrp();
+    return forHandlers.fd >= 0 && ::tcgetpgrp(forHandlers.fd) == ::getpgrp();
 }
 
 void putTerminalBack() {
     if (!inForeground()) return;  // the terminal belongs to others now
     // A terminal whose output is stopped gets its mode back without the bytes.
-    pollfd room{handed.fd, POLLOUT, 0};
+    pollfd room{forHandlers.fd, POLLOUT, 0};
     if (::poll(&room, 1, 0) == 1 && (room.revents & POLLOUT)) [[maybe_unused]]
-        ssize_t ignored = ::write(handed.fd, handed.bytes, handed.byteCount);
-    ::tcsetattr(handed.fd, TCSANOW, &handed.modeAtStart);
+        ssize_t ignored = ::write(forHandlers.fd, forHandlers.bytes, forHandlers.byteCount);
+    ::tcsetattr(forHandlers.fd, TCSANOW, &forHandlers.modeAtStart);
 }
 
 // The first failure is the one told.
@@ -130,7 +130,7 @@ void raiseUnhandled(int signal) {
 }
 
 // Only interrupts the call that waits; the alarm's ticks are set again.
-void tick(int) {
+void tickWhileEnding(int) {
     if (ticksByAlarm) ::alarm(1);
 }
 
@@ -145,13 +145,13 @@ void startTicking() {
     ::alarm(1);
 }
 
-void record(int signal) {
+void recordSignal(int signal) {
     int saved = errno;
     if (pendingSignal == 0) {
         pendingSignal = signal;
         // The ticks are SIGALRM, which would end the process unhandled: no
         // ticks without their handler.
-        if (install(SIGALRM, tick)) startTicking();
+        if (install(SIGALRM, tickWhileEnding)) startTicking();
     }
     wake();
     errno = saved;
@@ -165,7 +165,7 @@ bool sentFromOutside(const siginfo_t* info) {
 }
 
 void fault(int signal, siginfo_t* info, void* context) {
-    if (sentFromOutside(info)) return record(signal);
+    if (sentFromOutside(info)) return recordSignal(signal);
     putTerminalBack();
     // The action found at set-up gets the fault as it came; one that
     // returns, or the default, leaves the default action to end the process.
@@ -189,18 +189,19 @@ void requestRedraw(int) {
 
 void takeTerminalAgain(int) {
     int saved = errno;
-    if (inForeground()) ::tcsetattr(handed.fd, TCSANOW, &handed.modeInUse);
+    if (inForeground()) ::tcsetattr(forHandlers.fd, TCSANOW, &forHandlers.modeInUse);
     requestRedraw(0);
     errno = saved;
 }
 
-void stop(int signal) {
+void stopForJobControl(int signal) {
     int saved = errno;
     putTerminalBack();
     // Stops here until continued; in an orphaned process group the system
     // drops the signal instead, and the run goes on at once.
     raiseUnhandled(signal);
-    [[maybe_unused]] bool again = install(signal, stop);  // a handler has no one to tell
+    [[maybe_unused]] bool again =
+        install(signal, stopForJobControl);  // a handler has no one to tell
     takeTerminalAgain(0);
     errno = saved;
 }
@@ -230,16 +231,17 @@ bool catchUnlessIgnored(int signal, void (*handler)(int)) {
 // The handlers the run's promises need; false when one was refused.
 bool catchNeededSignals() {
     bool caught = install(SIGPIPE, SIG_IGN) && install(SIGXFSZ, SIG_IGN);
-    for (int s : endingSignals) caught = caught && catchUnlessIgnored(s, record);
-    for (int s : stopSignals) caught = caught && catchUnlessIgnored(s, stop);
+    for (int s : endingSignals) caught = caught && catchUnlessIgnored(s, recordSignal);
+    for (int s : stopSignals) caught = caught && catchUnlessIgnored(s, stopForJobControl);
     return caught && install(SIGCONT, takeTerminalAgain);
 }
 
 // Each as the system lets it: a refused one keeps its default action.
 void catchOtherSignals() {
-    for (int s : otherRecordedSignals) [[maybe_unused]] bool caught = catchUnlessIgnored(s, record);
+    for (int s : otherRecordedSignals)
+        [[maybe_unused]] bool caught = catchUnlessIgnored(s, recordSignal);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
-        [[maybe_unused]] bool caught = catchUnlessIgnored(s, record);
+        [[maybe_unused]] bool caught = catchUnlessIgnored(s, recordSignal);
     // An ignored fault stays ignored; on its own stack, where a sanitizer
     // keeps one, so that a stack overflow reaches its report.
     for (std::size_t i = 0; i < std::size(faultSignals); ++i) {
@@ -301,16 +303,16 @@ void catchTerminalSizeChanges() {
 
 void handTerminalToSignals(int fd, const termios& modeAtStart, const termios& modeInUse) {
     withSignalsBlocked([&] {
-        handed.fd = fd;
-        handed.modeAtStart = modeAtStart;
-        handed.modeInUse = modeInUse;
+        forHandlers.fd = fd;
+        forHandlers.modeAtStart = modeAtStart;
+        forHandlers.modeInUse = modeInUse;
     });
 }
 
 void setTerminalRestoreBytes(std::string_view bytes) {
     withSignalsBlocked([&] {
-        handed.byteCount = std::min(bytes.size(), sizeof handed.bytes);
-        std::memcpy(handed.bytes, bytes.data(), handed.byteCount);
+        forHandlers.byteCount = std::min(bytes.size(), sizeof forHandlers.bytes);
+        std::memcpy(forHandlers.bytes, bytes.data(), forHandlers.byteCount);
     });
 }
 
@@ -318,7 +320,7 @@ void takeTerminalFromSignals() {
     withSignalsBlocked([] {
         // Back to its default, which ignores it; nothing is left to tell.
         [[maybe_unused]] bool done = install(SIGWINCH, SIG_DFL);
-        handed.fd = -1;
+        forHandlers.fd = -1;
     });
 }
 

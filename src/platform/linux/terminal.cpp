@@ -36,7 +36,7 @@ class PosixTerminal : public ByteTerminal {
 
     // Nothing is to be done about a terminal that refuses.
     void write(std::string_view bytes) override {
-        if (!leftToOthers()) posix::writeUnlessEnding(fd_.get(), bytes);
+        if (!anotherGroupHoldsIt()) posix::writeUnlessEnding(fd_.get(), bytes);
     }
 
     std::string readWaiting() override {
@@ -101,7 +101,7 @@ class PosixTerminal : public ByteTerminal {
     // the process is continued after a stop; false when it was not set, and
     // the mode in use stays the one before.
     bool setMode(const termios& mode) {
-        if (leftToOthers()) return false;
+        if (anotherGroupHoldsIt()) return false;
         if (posix::retryUnlessEnding([&] { return ::tcsetattr(fd_.get(), TCSANOW, &mode); }) != 0)
             return false;
         current_ = mode;
@@ -112,7 +112,7 @@ class PosixTerminal : public ByteTerminal {
     // A process that is to end by a signal leaves a terminal that another
     // process group holds to it: a write or a mode change from the
     // background would stop the process instead of ending it.
-    bool leftToOthers() {
+    bool anotherGroupHoldsIt() {
         return posix::terminatingSignalPending() && ::tcgetpgrp(fd_.get()) != ::getpgrp();
     }
 

@@ -1,5 +1,5 @@
 // What a terminal has to draw of a frame: the cells that differ from the
-// frame it shows, as runs along the rows.
+// frame it shows, as spans along the rows.
 #pragma once
 
 #include <span>
@@ -10,19 +10,19 @@
 namespace quillfader {
 
 // The cells of the next frame from this place (0-based) on.
-struct CellRun {
+struct CellSpan {
     int row = 0;
     int column = 0;
     std::span<const ScreenCell> cells;
 };
 
-// Each run is the longest stretch of changed cells in its row, in the order
+// Each span is the longest stretch of changed cells in its row, in the order
 // of the rows and columns. When `shown` does not hold a frame of this size,
-// nothing of it counts and every row is one run. `take` is given each run in
+// nothing of it counts and every row is one span. `take` is given each span in
 // turn, so that no list of them is made.
 template <class Take>
-void forEachChangedRun(std::span<const ScreenCell> shown, std::span<const ScreenCell> next,
-                       ScreenSize size, Take&& take) {
+void forEachChangedSpan(std::span<const ScreenCell> shown, std::span<const ScreenCell> next,
+                        ScreenSize size, Take&& take) {
     const bool whole = shown.size() != next.size();
     for (int row = 0; row < size.rows; ++row) {
         const auto first = static_cast<std::size_t>(row) * static_cast<std::size_t>(size.columns);
@@ -37,16 +37,16 @@ void forEachChangedRun(std::span<const ScreenCell> shown, std::span<const Screen
             }
             int end = column;
             while (end < size.columns && changed(end)) ++end;
-            take(CellRun{row, column,
-                         next.subspan(first + static_cast<std::size_t>(column),
-                                      static_cast<std::size_t>(end - column))});
+            take(CellSpan{row, column,
+                          next.subspan(first + static_cast<std::size_t>(column),
+                                       static_cast<std::size_t>(end - column))});
             column = end;
         }
     }
 }
 
-// The same runs as a list.
-std::vector<CellRun> changedRuns(std::span<const ScreenCell> shown,
-                                 std::span<const ScreenCell> next, ScreenSize size);
+// The same spans as a list.
+std::vector<CellSpan> changedSpans(std::span<const ScreenCell> shown,
+                                   std::span<const ScreenCell> next, ScreenSize size);
 
 }  // namespace quillfader
