@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Keeps the layout of the sources from rotting: fails when an include in
-# src/ points up or sideways between the rooms, or when code outside the
-# systems' own folders and main.cpp asks which system it is built for.
+# src/ points up or sideways between the rooms, when code outside the
+# systems' own folders and main.cpp asks which system it is built for, or
+# when the README's map of behaviours names a source that is not there.
 #   usage: check_layout.sh SRC_DIR
 set -uo pipefail
 src=${1:?usage: check_layout.sh SRC_DIR}
@@ -92,8 +93,19 @@ while IFS= read -r file; do
   fi
 done < <(find . -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.c' \) | sort)
 
+# The README's map of where each behaviour lives names only sources that are
+# there.
+readme=../README.md
+if [ -f "$readme" ]; then
+  while read -r named; do
+    [ -e "../$named" ] || fail "README.md" "the map of behaviours names $named, which is not there"
+  done < <(awk '/^Where each behaviour lives:/ { on = 1; next }
+                on && /^\|/ { print; seen = 1; next }
+                on && seen { exit }' "$readme" | grep -oE '`src/[^`]*`' | tr -d '`')
+fi
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures place(s) against the layout"
   exit 1
 fi
-echo "layout: every include points down, no system test outside the systems' folders"
+echo "layout: every include points down, no system test outside the systems' folders, the map of behaviours true"

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"00h inside the header", std::string("[Quill\0fader]\r\n", 15) + names, Ok, 0,
                     ab()},
         CommandCase{"LF-only lines", "[Quillfader]\nOldName=a\nNewName=b\n", BadHeader}),
-    [](const auto& info) { return std::to_string(info.index); });
+    testing::byRowName);
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ReadCommandFile,
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"x", "x", 0, "", {}}},
         CommandCase{"32767-byte line", file(names + std::string(32767, 'q') + "\r\n"), Ok, 5}),
-    [](const auto& info) { return std::to_string(info.index); });
+    testing::byRowName);
 
 INSTANTIATE_TEST_SUITE_P(
     TaggedObjs, ReadCommandFile,
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"&H form", file(names + "TaggedObjs=&H1F\r\n"), Ok, 0, ab(31)},
         CommandCase{"&HFFFF", file(names + "TaggedObjs=&HFFFF\r\n"), Ok, 0, ab(-1)},
         CommandCase{"type mark that does not fit", file(names + "TaggedObjs=1.5%\r\n"), Ok, 13}),
-    [](const auto& info) { return std::to_string(info.index); });
+    testing::byRowName);
 
 TEST(ReadCommandFileOpen, RefusalsOfTheOpen) {
     testing::TempDir dir;

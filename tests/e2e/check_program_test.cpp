@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"dash in the first 16 bytes", "[Quillfader]\r\n" + names, dashed, 1},
         CheckCase{"script past the end", "[Quillfader]\r\n" + names + "TaggedObjs=1\r\n",
                   testing::taggedBook(64, {{30, 16384}}), 0}),
-    [](const auto& info) { return std::to_string(info.index); });
+    testing::byRowName);
 
 #ifndef _WIN32
 // Where the run has only "Path/File access error" to say, the check adds the

@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
                     return std::nullopt;
                 },
                 [](const TempDir&) {}, 4096}),
-    [](const auto& info) { return std::to_string(info.index); });
+    testing::byRowName);
 
 }  // namespace
 }  // namespace quillfader

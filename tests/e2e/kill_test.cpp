@@ -167,15 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {(16 << 20) / scale, static_cast<int>(2000 / scale), 20, 6000, 12},
                  "Script removed",
                  true}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        std::replace_if(
-            name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
-        name.erase(std::unique(name.begin(), name.end(),
-                               [](char a, char b) { return a == '_' && b == '_'; }),
-                   name.end());
-        return name;
-    });
+    testing::byRowName);
 
 }  // namespace
 }  // namespace quillfader

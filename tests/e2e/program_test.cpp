@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"TaggedObjs too large", command(names + "TaggedObjs=3000000000\r\n"), twoScripts(),
                 title + errorRow + "This program was not launched from ToolBook.\r\n" + pressAnyKey,
                 twoScripts(), true}),
-    [](const auto& info) { return std::to_string(info.index); });
+    testing::byRowName);
 
 #ifdef _WIN32
 // Letter case names no other file here.
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(LetterCase, ProgramRun,
                              "target is the command file in other letters",
                              command("OldName=a\r\nNewName=!!!!!!!!.!!c\r\n"), std::nullopt,
                              title + maskedReport("File already open"), std::nullopt, true}),
-                         [](const auto& info) { return std::to_string(info.index); });
+                         testing::byRowName);
 #endif
 
 TEST(ProgramEnd, ReadOnlyCommandFileIsReportedAfterThePatch) {

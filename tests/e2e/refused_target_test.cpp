@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 ? ""
                                 : testing::refusedHere("make a device node", std::strerror(errno));
                  }}),
-    [](const auto& info) { return std::to_string(info.index); });
+    testing::byRowName);
 
 // Whether the process sleeps in an open.
 bool waitsInOpen(pid_t process) {

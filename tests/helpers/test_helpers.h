@@ -2,6 +2,8 @@
 // the error number an action raises.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -102,5 +104,18 @@ class ScopedChdir {
   private:
     std::filesystem::path from_;
 };
+
+// A parameterized test's name after its row's `what`, in the letters and
+// digits a test name takes, so that a new row renames none of the others.
+inline std::string rowName(std::string what) {
+    std::replace_if(
+        what.begin(), what.end(),
+        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    what.erase(
+        std::unique(what.begin(), what.end(), [](char a, char b) { return a == '_' && b == '_'; }),
+        what.end());
+    return what;
+}
+inline constexpr auto byRowName = [](const auto& info) { return rowName(info.param.what); };
 
 }  // namespace quillfader::testing

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlankCase{"over three pages in one write", 10000, "", {{0, 10002}, {0, 12}}, 0},
         BlankCase{"largest length", 65535, "", {{0, 65537}, {0, 12}}, 0},
         BlankCase{"past the end grows the file", 400, "m", {{2, 400}, {2, 10}}, 1}),
-    [](const auto& info) { return std::to_string(info.index); });
+    testing::byRowName);
 
 // Scripts less than a page apart go out in one write, the bytes between them
 // with the values they hold, and so do their heads after the data sync; a

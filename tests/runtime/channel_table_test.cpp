@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                         70},
         OpenRefusalCase{
             "line: other", ChannelMode::LineReading, {{FsFault::Other, {}}}, {}, true, 75}),
-    [](const auto& info) { return std::to_string(info.index); });
+    testing::byRowName);
 
 TEST_F(ChannelTest, CreateThenReopenRefusedLeavesTheEmptyFile) {
     auto path = dir.file("book.tbk");

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"LF run across the read buffer",
                   std::string(510, 'x') + "\n\n\n\rq\r",
                   {std::string(510, 'x') + "\n\n\n\rq"}}),
-    [](const auto& info) { return std::to_string(info.index); });
+    testing::byRowName);
 
 TEST_F(LineRules, AtEndConsumesNothing) {
     open("abc\r\n");
