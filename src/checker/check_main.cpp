@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
 
     FileSystem& fs = systemFileSystem();
     if (books.empty()) {
+        const RunsOwnDescriptors asTheRunHolds;
         DryRun run = dryRun(fs);
         if (!say(dryRunText(run, list, likelyCauses(fs, run)))) return 1;
         return run.end == RunEnd::Silent ? 0 : 1;

@@ -8,4 +8,18 @@ namespace quillfader {
 // that cannot be done: then nothing may be opened at all.
 bool ensureStandardStreams();
 
+// Holds, for as long as it lives, the descriptors that a run holds besides
+// its channels (its signals' wake pipe, its terminal), so that a run played
+// through without writing meets the limit on open files where the run would.
+class RunsOwnDescriptors {
+  public:
+    RunsOwnDescriptors();
+    ~RunsOwnDescriptors();
+    RunsOwnDescriptors(const RunsOwnDescriptors&) = delete;
+    RunsOwnDescriptors& operator=(const RunsOwnDescriptors&) = delete;
+
+  private:
+    int held_[3] = {-1, -1, -1};
+};
+
 }  // namespace quillfader

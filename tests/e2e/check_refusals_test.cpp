@@ -47,16 +47,19 @@ struct Ended {
 // Runs the program in the folder, its output to a file outside it, so that
 // the folder holds only what the program itself makes there.
 Ended runIn(const fs::path& folder, const std::string& program, std::vector<std::string> arguments,
-            std::optional<std::uint64_t> fileSizeLimit) {
+            std::optional<std::uint64_t> fileSizeLimit,
+            std::optional<std::uint64_t> descriptorLimit = {}) {
     char name[] = "/tmp/qf-output-XXXXXX";
-    int output = ::mkstemp(name);
+    int output = ::mkostemp(name, O_CLOEXEC);
     if (output < 0) throw std::runtime_error("no output file");
     ::unlink(name);
     arguments.insert(arguments.begin(), program);
     Ended ended;
     {
-        testing::StartedProgram child(
-            arguments, {.folder = folder, .outputStream = output, .fileSizeLimit = fileSizeLimit});
+        testing::StartedProgram child(arguments, {.folder = folder,
+                                                  .outputStream = output,
+                                                  .fileSizeLimit = fileSizeLimit,
+                                                  .descriptorLimit = descriptorLimit});
         testing::ChildEnd end = child.waitFor(std::chrono::seconds(60));
         ended.status = end.killed ? -1 : testing::shellStatus(end.status);
     }
@@ -172,6 +175,34 @@ TEST_P(CheckRefusal, TheCheckTellsTheRunsFailureAndChangesNothing) {
     }
     r.undo(dir);
     EXPECT_EQ(problem, "");
+}
+
+// A limit on open files that leaves the run too few for its channels: the
+// check, holding what the run holds besides them, meets the limit where the
+// run does, at the command file or at the book.
+TEST(CheckRefusal, AFewOpenFilesEndTheCheckAsTheyEndTheRun) {
+    const std::string notLaunched = "This program was not launched from ToolBook.";
+    const struct {
+        std::uint64_t limit;
+        std::string run, check;
+    } cases[] = {
+        {5, "ERROR:                 " + notLaunched, "error screen:\n  " + notLaunched},
+        {6, "ERROR:                 " + notLaunched, "error screen:\n  " + notLaunched},
+        {7, "Path/File access error in line", "fails with \"Path/File access error\""},
+        {8, " 2  /  2\r\n", "The run ends silently."},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        writeTwoScripts(dir);
+        const Ended check = runIn(dir.path(), QUILLFADER_CHECK_PATH, {}, {}, c.limit);
+        const Ended run = runIn(dir.path(), QUILLFADER_PATH, {}, {}, c.limit);
+        EXPECT_NE(check.output.find(c.check), std::string::npos)
+            << "limit " << c.limit << ", the check said:\n"
+            << check.output;
+        EXPECT_NE(run.output.find(c.run), std::string::npos)
+            << "limit " << c.limit << ", the run said:\n"
+            << run.output;
+    }
 }
 
 // Another run holds the book: it writes its progress lines to a pipe of one

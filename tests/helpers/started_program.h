@@ -25,8 +25,10 @@ struct ChildSetup {
     std::string output{};
     int outputStream = -1;  // or this descriptor (C runtime's on Windows), which stays the caller's
     // The rest POSIX only.
-    std::optional<int> closedStream{};                 // started without this stream
-    std::optional<std::uint64_t> fileSizeLimit{};      // in bytes
+    std::optional<int> closedStream{};             // started without this stream
+    std::optional<std::uint64_t> fileSizeLimit{};  // in bytes
+    // RLIMIT_NOFILE, with no descriptor beyond the standard streams handed on.
+    std::optional<std::uint64_t> descriptorLimit{};
     std::optional<std::uint64_t> addressSpaceLimit{};  // in bytes
     bool traced = false;  // held at its exec for the test to trace (stop_after_read.h)
 };

@@ -78,6 +78,13 @@ StartedProgram::StartedProgram(const std::vector<std::string>& arguments, const 
             rlimit limit{*setup.fileSizeLimit, *setup.fileSizeLimit};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) failInChild(gate[1], 2);
         }
+        if (setup.descriptorLimit) {
+            // Counted from the standard streams: what the test process holds
+            // open besides them goes at the exec.
+            for (int fd = 3; fd < 4096; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            rlimit limit{*setup.descriptorLimit, *setup.descriptorLimit};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) failInChild(gate[1], 2);
+        }
         if (setup.addressSpaceLimit) {
             rlimit limit{*setup.addressSpaceLimit, *setup.addressSpaceLimit};
             if (::setrlimit(RLIMIT_AS, &limit) != 0) failInChild(gate[1], 2);

@@ -41,8 +41,8 @@ bool endedByKill(const ChildEnd& end) {
 }
 
 StartedProgram::StartedProgram(const std::vector<std::string>& arguments, const ChildSetup& setup) {
-    if (setup.input >= 0 || setup.closedStream || setup.fileSizeLimit || setup.addressSpaceLimit ||
-        setup.traced)
+    if (setup.input >= 0 || setup.closedStream || setup.fileSizeLimit || setup.descriptorLimit ||
+        setup.addressSpaceLimit || setup.traced)
         throw std::logic_error("only a folder and a standard output on this system");
     Handle null(openInherited("NUL", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING));
     Handle output(setup.outputStream >= 0 ? inheritedCopy(setup.outputStream)

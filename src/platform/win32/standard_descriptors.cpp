@@ -20,4 +20,8 @@ bool ensureStandardStreams() {
     return true;
 }
 
+// Handles have no limit that a run could meet before its channels.
+RunsOwnDescriptors::RunsOwnDescriptors() = default;
+RunsOwnDescriptors::~RunsOwnDescriptors() = default;
+
 }  // namespace quillfader
