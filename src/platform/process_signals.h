@@ -1,6 +1,7 @@
 // The signals that reach the process from outside. One that would end it is
 // only recorded when it comes; the run acts on it at its next safe point,
-// where every script of the book is whole or untouched, and the process then
+// where every script of the book is whole, untouched or still tagged with its
+// text blanked, and the process then
 // ends as the signal would have ended it. A terminal that the process gives
 // back for a stop, and takes again when continued, asks to be drawn whole
 // through its own redraw request.

@@ -146,8 +146,8 @@ TEST_F(ProcessTest, TheTerminalIsRestoredAndBreakCheckingComesBack) {
     EXPECT_EQ(terminal.shown[11 * 80 + 13].code, '1');
 }
 
-// The signal ends the run only where every script is whole or untouched,
-// and the terminal is given back first.
+// The signal ends the run only where every script is whole, untouched or
+// still tagged with its text blanked, and the terminal is given back first.
 class SignalTest : public ProcessTest {
   protected:
     testing::FakeSignals signals;
