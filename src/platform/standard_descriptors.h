@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 namespace quillfader {
 
 // Called before anything else is opened. A standard stream that the process
@@ -15,11 +17,10 @@ class RunsOwnDescriptors {
   public:
     RunsOwnDescriptors();
     ~RunsOwnDescriptors();
-    RunsOwnDescriptors(const RunsOwnDescriptors&) = delete;
-    RunsOwnDescriptors& operator=(const RunsOwnDescriptors&) = delete;
 
   private:
-    int held_[3] = {-1, -1, -1};
+    struct Held;
+    std::unique_ptr<Held> held_;
 };
 
 }  // namespace quillfader

@@ -24,20 +24,21 @@ bool ensureStandardStreams() {
 
 // The run's wake pipe, and its terminal when there is one it can take; none
 // that cannot be had, as the run then goes without or does not start.
-RunsOwnDescriptors::RunsOwnDescriptors() {
-    if (::pipe2(held_, O_CLOEXEC | O_NONBLOCK) != 0) held_[0] = held_[1] = -1;
-    int terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios mode{};
-    if (terminal >= 0 && ::tcgetattr(terminal, &mode) != 0) {
-        ::close(terminal);
-        terminal = -1;
+struct RunsOwnDescriptors::Held {
+    posix::FileDescriptor wakeRead, wakeWrite, terminal;
+};
+
+RunsOwnDescriptors::RunsOwnDescriptors() : held_(std::make_unique<Held>()) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        held_->wakeRead = posix::FileDescriptor(ends[0]);
+        held_->wakeWrite = posix::FileDescriptor(ends[1]);
     }
-    held_[2] = terminal;
+    posix::FileDescriptor terminal(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+    termios mode{};
+    if (terminal && ::tcgetattr(terminal.get(), &mode) == 0) held_->terminal = std::move(terminal);
 }
 
-RunsOwnDescriptors::~RunsOwnDescriptors() {
-    for (int fd : held_)
-        if (fd >= 0) ::close(fd);
-}
+RunsOwnDescriptors::~RunsOwnDescriptors() = default;
 
 }  // namespace quillfader

@@ -21,6 +21,7 @@ bool ensureStandardStreams() {
 }
 
 // Handles have no limit that a run could meet before its channels.
+struct RunsOwnDescriptors::Held {};
 RunsOwnDescriptors::RunsOwnDescriptors() = default;
 RunsOwnDescriptors::~RunsOwnDescriptors() = default;
 
