@@ -181,6 +181,8 @@ TEST_P(CheckRefusal, TheCheckTellsTheRunsFailureAndChangesNothing) {
 // check, holding what the run holds besides them, meets the limit where the
 // run does, at the command file or at the book.
 TEST(CheckRefusal, AFewOpenFilesEndTheCheckAsTheyEndTheRun) {
+    if (testing::sanitizedBuild)
+        GTEST_SKIP() << "the sanitizers' runtime holds descriptors of its own";
     const std::string notLaunched = "This program was not launched from ToolBook.";
     const struct {
         std::uint64_t limit;
