@@ -8,6 +8,10 @@
 
 namespace quillfader {
 
+// The most bytes between two stretches that one write takes with them: a
+// page or more would be written for nothing.
+inline constexpr std::int64_t largestBridgedGap = 4095;
+
 struct BookBytes {
     std::int64_t offset = 0;
     std::span<std::uint8_t> bytes;
@@ -19,6 +23,12 @@ struct BookBytes {
 
     std::int64_t end() const { return offset + static_cast<std::int64_t>(bytes.size()); }
     bool holds(std::int64_t from, std::int64_t to) const { return from >= offset && to <= end(); }
+    // Whether a write that ends at `end` may take bytes from `from` on too:
+    // not in front of its end, less than a page after it, with the bytes
+    // between held here.
+    bool bridges(std::int64_t end, std::int64_t from) const {
+        return from >= end && from - end <= largestBridgedGap && holds(end, from);
+    }
     // The bytes from `from` to `to`, which it holds.
     std::span<std::uint8_t> span(std::int64_t from, std::int64_t to) const {
         return bytes.subspan(static_cast<std::size_t>(from - offset),

@@ -5,8 +5,7 @@
 namespace quillfader {
 
 bool PendingHeads::keep(std::int64_t from, std::int64_t to, const BookBytes& book) {
-    const bool joins =
-        !writes_.empty() && from >= end_ && from - end_ <= largestGap && book.holds(end_, from);
+    const bool joins = !writes_.empty() && book.bridges(end_, from);
     const std::int64_t start = joins ? end_ : from;
     const auto size = static_cast<std::size_t>(to - start);
     const std::size_t records = writes_.size() + (joins ? 0 : 1);

@@ -20,8 +20,6 @@ class PendingHeads {
     static constexpr std::size_t window = 4 << 20;
 
     explicit PendingHeads(std::size_t capacity = window) : capacity_(capacity) {}
-    // A gap of a page or more would be written for nothing.
-    static constexpr std::int64_t largestGap = 4095;
 
     bool empty() const { return writes_.empty(); }
     // Just past the furthest byte it holds.

@@ -79,7 +79,7 @@ void ScriptBlanker::keepHeads(const BookBytes& book) {
     for (std::size_t first = 0, next = 0; first < scripts.size(); first = next) {
         std::int64_t to = scripts[first].headEnd;
         for (next = first + 1;
-             next < scripts.size() && scripts[next].start - to <= PendingHeads::largestGap; ++next)
+             next < scripts.size() && scripts[next].start - to <= largestBridgedGap; ++next)
             to = std::max(to, scripts[next].headEnd);
         if (keep(scripts[first].start, to)) continue;
         for (std::size_t s = first; s < next; ++s) keep(scripts[s].start, scripts[s].headEnd);

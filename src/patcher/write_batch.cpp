@@ -35,7 +35,7 @@ class HeadsAsFound {
 }  // namespace
 
 bool WriteBatch::canTake(std::int64_t offset, const BookBytes& book) const {
-    return offset >= end() && offset - end() <= largestGap && book.holds(end(), offset);
+    return book.bridges(end(), offset);
 }
 
 void WriteBatch::add(std::size_t script, const ScriptPatch& patch, const BookBytes& book) {

@@ -22,7 +22,6 @@ namespace quillfader {
 
 class WriteBatch {
   public:
-    static constexpr std::int64_t largestGap = 4095;
     // The most a head takes: the length word and the marker.
     static constexpr std::size_t headRoom = 12;
 
