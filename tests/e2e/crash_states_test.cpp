@@ -85,9 +85,8 @@ TEST(ProgramCutBeforeTheHeads, ARunAgainEndsAsAWholeRun) {
     const std::filesystem::path folder = std::filesystem::canonical(dir.path());
     tools::writeBook((folder / "original").string(), {4 << 20, scripts, 100, 4000, 47});
     const Bytes original = dir.read("original");
-    const std::string command = "[Quillfader]\r\nOldName=a.tbk\r\nNewName=book.tbk\r\nTaggedObjs=" +
-                                std::to_string(scripts) + "\r\n";
-    dir.write(commandName, command);
+    const tools::CommandPlan command{"a.tbk", "book.tbk", scripts, ""};
+    tools::writeCommandFile(dir.file(commandName), command);
     dir.write("book.tbk", original);
     const std::vector<BookEvent> events = recordedRun(dir);
     const Bytes whole = dir.read("book.tbk");
@@ -123,7 +122,7 @@ TEST(ProgramCutBeforeTheHeads, ARunAgainEndsAsAWholeRun) {
             "cut after " + std::to_string(upTo) + " of " + std::to_string(writes) + " writes";
         ASSERT_NE(book, whole) << context;
         dir.write("book.tbk", book);
-        dir.write(commandName, command);
+        tools::writeCommandFile(dir.file(commandName), command);
         testing::StartedProgram again({QUILLFADER_PATH}, {.folder = folder, .output = ".stdout"});
         testing::ChildEnd end = again.waitFor(std::chrono::seconds(60));
         ASSERT_FALSE(end.killed) << context;

@@ -25,17 +25,12 @@ const auto runLimit = std::chrono::seconds(60);
 const std::string commandName = "!!!!!!!!.!!C";
 const std::string title = "Shareware Quillfader - V1.3\r\nWorking.....\r\n";
 
-std::string commandFor(int scripts) {
-    return "[Quillfader]\r\nOldName=a.tbk\r\nNewName=tagged.tbk\r\nTaggedObjs=" +
-           std::to_string(scripts) + "\r\n";
-}
-
 // A script at 2900 whose patch runs to 3200, past the book's 3000 bytes.
 TEST(SizeLimit, APatchEndingAtTheLimitIsMade) {
     const Bytes book = testing::taggedBook(3000, {{2898, 300}});
     for (std::uint64_t limit : {3200u, 3199u}) {
         testing::TempDir dir;
-        dir.write(commandName, commandFor(1));
+        tools::writeCommandFile(dir.file(commandName), {"a.tbk", "tagged.tbk", 1, ""});
         dir.write("tagged.tbk", book);
         auto result = testing::runProgram(dir, {.fileSizeLimit = limit});
         EXPECT_EQ(result.exitStatus, 0);
@@ -58,7 +53,7 @@ TEST(SizeLimit, ALimitLoweredUnderTheRunLeavesEveryScriptTagged) {
     const testing::PatchResult reference = testing::patchBook(original, "");
     for (rlim_t limit : {rlim_t{150000}, rlim_t{131072 + 4096}, rlim_t{170001}}) {
         const std::string context = "limit " + std::to_string(limit);
-        dir.write(commandName, commandFor(scripts));
+        tools::writeCommandFile(dir.file(commandName), {"a.tbk", "tagged.tbk", scripts, ""});
         dir.write("tagged.tbk", original);
         testing::StartedProgram run({QUILLFADER_PATH},
                                     {.folder = dir.path(), .output = ".stdout", .traced = true});
