@@ -58,19 +58,10 @@ RunOutcome runWithWriteFault(const Bytes& book, const Text& message,
             std::filesystem::exists(dir.path() / std::string(commandFileName))};
 }
 
-// A script's patch: its head (length word and marker, or the marker alone
-// under a message), then its text.
-struct Region {
-    std::int64_t start, headEnd, end;
-};
-
-std::vector<Region> regionsOf(const testing::PatchResult& clean, const Text& message) {
-    std::vector<Region> regions;
-    for (const auto& find : clean.finds) {
-        std::int64_t start = message.empty() ? find.marker - 2 : find.marker;
-        std::int64_t end = find.marker + find.length;
-        regions.push_back({start, std::min<std::int64_t>(find.marker + 10, end), end});
-    }
+std::vector<testing::ScriptRegion> regionsOf(const testing::PatchResult& clean,
+                                             const Text& message) {
+    std::vector<testing::ScriptRegion> regions;
+    for (const auto& find : clean.finds) regions.push_back(testing::regionOf(find, message));
     return regions;
 }
 
@@ -83,7 +74,7 @@ TEST(WriteFault, EveryScriptStillTaggedAndFinishedByARunAgain) {
     for (const Text& message : {Text(""), Text("Gone")}) {
         auto clean = testing::patchBook(book, message, testing::How::Literal);
         ASSERT_EQ(clean.shown, 5u);
-        const std::vector<Region> regions = regionsOf(clean, message);
+        const std::vector<testing::ScriptRegion> regions = regionsOf(clean, message);
         // Every edge of every write of a run in pieces of 10000, bytes
         // inside, and the page boundaries the long script spans.
         std::vector<std::uint64_t> bytes{12288, 16384, 20480};
@@ -98,7 +89,7 @@ TEST(WriteFault, EveryScriptStillTaggedAndFinishedByARunAgain) {
                 RunOutcome run = runWithWriteFault(book, message, at, fault);
                 std::string context = "<" + message + "> at " + std::to_string(at);
                 std::size_t blanked = 0, tagged = 0;
-                for (const Region& r : regions) {
+                for (const testing::ScriptRegion& r : regions) {
                     blanked += std::equal(run.book.begin() + r.headEnd, run.book.begin() + r.end,
                                           clean.book.begin() + r.headEnd);
                     tagged += std::equal(run.book.begin() + r.start, run.book.begin() + r.headEnd,

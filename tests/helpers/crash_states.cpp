@@ -61,11 +61,8 @@ void CrashTally::print(const char* what) const {
 CrashJudge::CrashJudge(Bytes original, const PatchResult& reference, const Text& message)
     : original_(std::move(original)), reference_(reference.book) {
     for (const Find& find : reference.finds) {
-        std::int64_t start = message.empty() ? find.marker - 2 : find.marker;
-        std::int64_t end = find.marker + find.length;
-        scripts_.push_back({find.marker, start,
-                            std::min(find.marker + static_cast<std::int64_t>(tagMarkerLength), end),
-                            end});
+        const ScriptRegion region = regionOf(find, message);
+        scripts_.push_back({find.marker, region.start, region.headEnd, region.end});
     }
     std::sort(scripts_.begin(), scripts_.end(),
               [](const Script& a, const Script& b) { return a.start < b.start; });

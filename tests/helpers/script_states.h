@@ -29,10 +29,7 @@ inline ScriptStates scriptStates(const Bytes& original, const PatchResult& refer
                std::equal(a.begin() + from, a.begin() + to, b.begin() + from);
     };
     for (const Find& find : reference.finds) {
-        const std::int64_t start = message.empty() ? find.marker - 2 : find.marker;
-        const std::int64_t end = find.marker + find.length;
-        const std::int64_t headEnd =
-            std::min<std::int64_t>(find.marker + static_cast<std::int64_t>(tagMarkerLength), end);
+        const auto [start, headEnd, end] = regionOf(find, message);
         int state = 2;
         if (same(after, reference.book, start, end))
             state = 0;

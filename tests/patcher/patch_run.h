@@ -3,6 +3,7 @@
 // with the literal block walk and one write per piece, for reference.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -21,6 +22,20 @@ struct Find {
     int length;
     bool operator==(const Find&) const = default;
 };
+
+// What the patch of a find covers: its head (the length word and marker, or
+// the marker alone under a message), then its text, up to `end`.
+struct ScriptRegion {
+    std::int64_t start, headEnd, end;
+};
+
+inline ScriptRegion regionOf(const Find& find, const Text& message) {
+    const std::int64_t start = message.empty() ? find.marker - 2 : find.marker;
+    const std::int64_t end = find.marker + find.length;
+    return {start,
+            std::min<std::int64_t>(find.marker + static_cast<std::int64_t>(tagMarkerLength), end),
+            end};
+}
 
 // Bad spots of the disk under the run, by file offset.
 struct Faults {
